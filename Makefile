@@ -1,0 +1,30 @@
+# Front door. Each target installs missing Debian packages and builds first.
+BUILD_DIR ?= build
+DEMO ?= tetheredLens
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Opens a demo; with no display it draws one frame under Xvfb and saves a screenshot.
+run: build
+	scripts/run-demo $(BUILD_DIR) $(DEMO)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	scripts/bench $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

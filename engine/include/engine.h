@@ -1,0 +1,42 @@
+/* Engine API: a session with an engine process that evaluates Octave statements.
+   Our own declarations of the calls the tellurix module makes, plus a few of our own. */
+#ifndef TELLURIX_ENGINE_H
+#define TELLURIX_ENGINE_H
+
+#include "matrix.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct engine Engine;
+
+/* Starts a session. NULL or "": the engine server installed beside this library;
+   a bare host name: that server on the host, over ssh; anything else: run as a command
+   line whose standard input and output speak the engine protocol. NULL on failure. */
+Engine *engOpen(const char *startcmd);
+/* Ends the session and reaps the engine process; 0 on success. Frees ep either way. */
+int engClose(Engine *ep);
+/* Runs statement text; 0 when the engine ran it (whether or not the statement failed),
+   non-zero when the engine is gone or the channel broke. */
+int engEvalString(Engine *ep, const char *string);
+/* A new copy of a workspace variable, or NULL when it is missing or the engine is gone. */
+mxArray *engGetVariable(Engine *ep, const char *name);
+/* Copies array into the workspace under name (the caller keeps array); 0 on success. */
+int engPutVariable(Engine *ep, const char *name, const mxArray *array);
+/* From now on, the text each engEvalString prints is kept in buffer (NUL-terminated,
+   cut to buflen - 1 bytes); NULL turns that off. 0 on success. */
+int engOutputBuffer(Engine *ep, char *buffer, int buflen);
+
+/* Our own: what the last engEvalString printed (length bytes, NUL-terminated) and the
+   message of its error ("" when it ran without one). Valid until the next call on ep. */
+const char *engLastOutput(Engine *ep, size_t *length);
+const char *engLastError(Engine *ep);
+/* Our own: non-zero while the engine process is alive and the channel works. */
+int engIsAlive(Engine *ep);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
