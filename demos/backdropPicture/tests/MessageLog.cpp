@@ -1,5 +1,7 @@
 #include "MessageLog.h"
 
+#include <QRegularExpression>
+
 namespace {
 MessageLog* activeLog = nullptr;
 QtMessageHandler forwardTo = nullptr;
@@ -19,8 +21,11 @@ MessageLog::~MessageLog() {
 }
 
 void MessageLog::collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  // Only the program's own lines count; the toolkit's categorised chatter (xcb, qpa) does not.
-  const bool ownWarning = type == QtWarningMsg && (!context.category || qstrcmp(context.category, "default") == 0);
+  // Only the program's own lines count, not the toolkit's: its categorised chatter (xcb, qpa)
+  // and its uncategorised complaints, which start with the complaining class ("QFoo::bar").
+  static const QRegularExpression toolkitComplaint("^Q[A-Za-z]+::");
+  const bool ownWarning = type == QtWarningMsg && (!context.category || qstrcmp(context.category, "default") == 0) &&
+                          !toolkitComplaint.match(message).hasMatch();
   if (activeLog && ownWarning) activeLog->_warnings << message;
   if (forwardTo) forwardTo(type, context, message);
 }
