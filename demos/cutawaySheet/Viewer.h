@@ -1,3 +1,5 @@
+// A clip plane that the user places with the mouse (Control held) cuts the spiral ribbon;
+// a grey square and an arrow along its normal show the plane.
 #pragma once
 
 #include "ondrel/Ondrel.h"
