@@ -58,6 +58,9 @@ const RotationCase rotationCases[] = {
     {"LocalAxisWithoutDirectionPasses", Reference::Local, AxisPlaneConstraint::AXIS, {0, 0, 0}, {0, 1, 1}, 0.6, {0, 1, 1}, 0.6},
 };
 
+// Failures name the row rather than dumping its bytes.
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
+
 class RotationConstraint : public ::testing::TestWithParam<RotationCase> {};
 
 TEST_P(RotationConstraint, TurnsTheFrameByWhatTheTypeLets) {

@@ -55,6 +55,9 @@ const TranslationCase translationCases[] = {
     {"LocalAxisWithoutDirectionPasses", Reference::Local, AxisPlaneConstraint::AXIS, {0, 0, 0}, {1, 2, 3}},
 };
 
+// Failures name the row rather than dumping its bytes.
+void PrintTo(const TranslationCase& c, std::ostream* os) { *os << c.name; }
+
 class TranslationConstraint : public ::testing::TestWithParam<TranslationCase> {};
 
 TEST_P(TranslationConstraint, MovesTheFrameByWhatTheTypeLets) {
