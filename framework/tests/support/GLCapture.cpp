@@ -16,12 +16,16 @@ struct Feedback {
   float color[4];
 };
 
-// Runs draw in feedback mode; the viewport is chosen so window coordinates equal
-// normalised device coordinates in x and y.
+// Window coordinates are normalised device coordinates times this power of two: a large
+// viewport keeps the rasteriser's snapping of window coordinates far below float precision.
+constexpr float viewportScale = 4096.0f;
+
+// Runs draw in feedback mode; the viewport is centred on the window origin so that window
+// coordinates are exactly viewportScale times normalised device coordinates in x and y.
 std::vector<Feedback> feedback(const std::function<void()>& draw) {
   std::vector<GLfloat> buffer(1 << 22);
   glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glViewport(-1, -1, 2, 2);
+  glViewport(-GLint(viewportScale), -GLint(viewportScale), 2 * GLint(viewportScale), 2 * GLint(viewportScale));
   glDepthRange(0.0, 1.0);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -43,7 +47,7 @@ std::vector<Feedback> feedback(const std::function<void()>& draw) {
   std::vector<Feedback> vertices;
   auto readVertex = [&](GLint& i) {
     Feedback v;
-    v.position = Vec(buffer[i], buffer[i + 1], 2.0f * buffer[i + 2] - 1.0f);
+    v.position = Vec(buffer[i] / viewportScale, buffer[i + 1] / viewportScale, 2.0f * buffer[i + 2] - 1.0f);
     for (int c = 0; c < 4; ++c) v.color[c] = buffer[i + 3 + c];
     i += 7;
     vertices.push_back(v);
