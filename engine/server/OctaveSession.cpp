@@ -149,6 +149,14 @@ octave_value OctaveSession::variable(const std::string &name) {
   }
 }
 
+void OctaveSession::clearVariable(const std::string &name) {
+  try {
+    if (_interpreter->is_variable(name)) _interpreter->clear_variable(name);
+  } catch (...) {
+    _interpreter->recover_from_exception();
+  }
+}
+
 bool OctaveSession::assign(const std::string &name, const octave_value &value, std::string &error) {
   try {
     _interpreter->assign(name, value);

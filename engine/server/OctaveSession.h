@@ -32,6 +32,8 @@ public:
   Outcome evaluate(const std::string &statement);
   // The workspace variable (undefined when missing); name must be a valid identifier.
   octave_value variable(const std::string &name);
+  // Removes the workspace variable, if there is one.
+  void clearVariable(const std::string &name);
   // Sets the workspace variable; false with a message when Octave refused.
   bool assign(const std::string &name, const octave_value &value, std::string &error);
 

@@ -37,6 +37,7 @@ struct Channel {
 };
 
 Channel channel;
+proto::Reader input;
 
 [[noreturn]] void quit(int status) {
   // No interpreter teardown: there is nothing to save, and the client is waiting for EOF.
@@ -51,12 +52,12 @@ bool isVariableName(const std::string &name) {
 }
 
 void readPayload(void *buffer, std::size_t size, std::uint64_t &left) {
-  if (size > left || !proto::readExact(channel.in, buffer, size)) channelBroken();
+  if (size > left || !input.read(buffer, size)) channelBroken();
   left -= size;
 }
 
 void skipRest(std::uint64_t &left) {
-  if (!proto::skipBytes(channel.in, left)) channelBroken();
+  if (!input.skip(left)) channelBroken();
   left = 0;
 }
 
@@ -262,6 +263,8 @@ void handlePut(tellurix::OctaveSession &session, std::uint64_t length) {
   for (std::uint32_t i = 0; i < header.ndims; ++i) dims(i) = static_cast<octave_idx_type>(shape[i]);
   dims.chop_trailing_singletons();
 
+  // The old value goes first, so replacing a large variable never holds two copies.
+  session.clearVariable(name);
   octave_value value;
   try {
     if (header.classId == proto::kCharClass)
@@ -295,6 +298,7 @@ bool takeProtocolChannel() {
   const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(2, 1) < 0) return false;
   ::close(nothing);
+  input.reset(channel.in);
   proto::enlargePipe(channel.in);
   proto::enlargePipe(channel.out);
   return true;
@@ -319,7 +323,7 @@ int main() {
 
   for (;;) {
     proto::FrameHeader header{};
-    if (!proto::readFrameHeader(channel.in, header)) quit(0);  // input closed: no orphans
+    if (!input.readFrameHeader(header)) quit(0);  // input closed: no orphans
     switch (static_cast<proto::MessageType>(header.type)) {
     case proto::MessageType::Eval: handleEval(session, header.length); break;
     case proto::MessageType::GetVariable: handleGet(session, header.length); break;

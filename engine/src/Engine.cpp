@@ -36,6 +36,7 @@ struct engine {
   pid_t child{-1};          // the process we started: the server, a shell or ssh
   int toServer{-1};
   int fromServer{-1};
+  tellurix::protocol::Reader reader;
   bool alive{false};
   bool reaped{false};
   long serverPid{0};
@@ -59,10 +60,13 @@ public:
   SigpipeGuard() {
     sigemptyset(&_pipeOnly);
     sigaddset(&_pipeOnly, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    _wasPending = sigismember(&pending, SIGPIPE) == 1;
     pthread_sigmask(SIG_BLOCK, &_pipeOnly, &_previous);
+    // Only a SIGPIPE the caller itself kept blocked can be pending already: leave that one.
+    if (sigismember(&_previous, SIGPIPE) == 1) {
+      sigset_t pending;
+      sigpending(&pending);
+      _wasPending = sigismember(&pending, SIGPIPE) == 1;
+    }
   }
   ~SigpipeGuard() {
     if (_raised && !_wasPending) {
@@ -94,6 +98,7 @@ void markDead(Engine *ep) {
   ep->alive = false;
   closeFd(ep->toServer);
   closeFd(ep->fromServer);
+  ep->reader.reset(-1);
 }
 
 bool reapWithin(Engine *ep, std::chrono::steady_clock::duration grace) {
@@ -138,7 +143,7 @@ bool sendFrame(Engine *ep, SigpipeGuard &guard, proto::MessageType type,
 
 // Reads the next frame header and checks that it is of the expected type.
 bool receiveHeader(Engine *ep, proto::MessageType expected, proto::FrameHeader &header) {
-  if (proto::readFrameHeader(ep->fromServer, header) &&
+  if (ep->reader.readFrameHeader(header) &&
       header.type == static_cast<std::uint32_t>(expected))
     return true;
   markDead(ep);
@@ -146,7 +151,7 @@ bool receiveHeader(Engine *ep, proto::MessageType expected, proto::FrameHeader &
 }
 
 bool receive(Engine *ep, void *buffer, std::size_t size, std::uint64_t &left) {
-  if (size <= left && proto::readExact(ep->fromServer, buffer, size)) {
+  if (size <= left && ep->reader.read(buffer, size)) {
     left -= size;
     return true;
   }
@@ -181,7 +186,7 @@ bool receiveStatus(Engine *ep, std::uint32_t &status, std::uint64_t &left) {
 // Reads and drops what is left of a reply, so the channel stays in step.
 bool finishReply(Engine *ep, std::uint64_t left) {
   if (left == 0) return true;
-  if (proto::skipBytes(ep->fromServer, left)) return true;
+  if (ep->reader.skip(left)) return true;
   markDead(ep);
   return false;
 }
@@ -204,6 +209,26 @@ bool waitForHello(Engine *ep) {
   if (!receive(ep, &hello, sizeof hello, left) || hello.version != proto::kVersion) return false;
   ep->serverPid = hello.pid;
   return finishReply(ep, left);
+}
+
+// The caller's environment, plus glibc's transparent-huge-page malloc for the engine: the
+// server's large arrays then fault in 2 MiB at a time instead of 4 KiB.
+std::vector<std::string> serverEnvironment() {
+  const std::string tunables = "GLIBC_TUNABLES=";
+  const std::string hugePages = "glibc.malloc.hugetlb=1";
+  std::vector<std::string> variables;
+  bool seen = false;
+  for (char **entry = environ; entry && *entry; ++entry) {
+    std::string variable = *entry;
+    if (variable.rfind(tunables, 0) == 0) {
+      seen = true;
+      if (variable.find("glibc.malloc.hugetlb") == std::string::npos)
+        variable += (variable.size() > tunables.size() ? ":" : "") + hugePages;
+    }
+    variables.push_back(std::move(variable));
+  }
+  if (!seen) variables.push_back(tunables + hugePages);
+  return variables;
 }
 
 bool spawnServer(Engine *ep, const tellurix::StartCommand &command) {
@@ -240,10 +265,14 @@ bool spawnServer(Engine *ep, const tellurix::StartCommand &command) {
   std::vector<char *> argv;
   for (const std::string &arg : command.argv) argv.push_back(const_cast<char *>(arg.c_str()));
   argv.push_back(nullptr);
+  const std::vector<std::string> variables = serverEnvironment();
+  std::vector<char *> envp;
+  for (const std::string &variable : variables) envp.push_back(const_cast<char *>(variable.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = -1;
   const int failed = command.kind == tellurix::StartKind::Remote
-                         ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
-                         : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+                         ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data())
+                         : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(toChild[0]);
@@ -256,6 +285,7 @@ bool spawnServer(Engine *ep, const tellurix::StartCommand &command) {
   ep->child = pid;
   ep->toServer = toChild[1];
   ep->fromServer = fromChild[0];
+  ep->reader.reset(ep->fromServer);
   ep->alive = true;
   return true;
 }
@@ -451,7 +481,7 @@ int engIsAlive(Engine *ep) {
   if (!ep || !ep->alive) return 0;
   // Between calls the server sends nothing: readable means it ended (or broke the protocol).
   pollfd ready{ep->fromServer, POLLIN, 0};
-  if (::poll(&ready, 1, 0) > 0) {
+  if (ep->reader.buffered() > 0 || ::poll(&ready, 1, 0) > 0) {
     markDead(ep);
     return 0;
   }

@@ -1,9 +1,12 @@
 // MX array API: matrices as the engine hands them over.
 #include "MxArray.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace tellurix {
 namespace {
@@ -38,6 +41,39 @@ bool blockBytes(mwSize count, std::size_t unit, std::size_t &bytes) {
   return true;
 }
 
+// Blocks this large get their own mapping of transparent huge pages: first touching fresh
+// memory in 4 KiB pages costs more than copying the data (on this project's VMs by far).
+// Smaller ones come from malloc, which keeps reusing memory it already touched (glibc maps
+// blocks above 32 MiB afresh every time, so those gain nothing from malloc).
+constexpr std::size_t kLargeBlock = std::size_t(32) << 20;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+void *allocateBlock(std::size_t bytes, bool zeroed) {
+  if (bytes < kLargeBlock) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+  // Map a huge page more than needed and keep an aligned stretch, so every page is huge.
+  const std::size_t mapped = bytes + kHugePage;
+  void *region = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) return nullptr;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(region);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) ::munmap(region, aligned - start);
+  const std::size_t tail = (start + mapped) - (aligned + bytes);
+  if (tail > 0) ::munmap(reinterpret_cast<void *>(aligned + bytes), tail);
+  void *block = reinterpret_cast<void *>(aligned);
+#ifdef MADV_HUGEPAGE
+  ::madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  return block;  // fresh anonymous memory reads as zero
+}
+
+void freeBlock(void *block, std::size_t bytes) {
+  if (!block) return;
+  if (bytes < kLargeBlock)
+    std::free(block);
+  else
+    ::munmap(block, bytes);
+}
+
 mxArray *createArray(mxClassID classId, const std::string &className,
                      const std::vector<mwSize> &dims, bool isComplex, bool zeroed) {
   mxArray *array = new (std::nothrow) mxArray;
@@ -52,8 +88,9 @@ mxArray *createArray(mxClassID classId, const std::string &className,
     return nullptr;
   }
   const mwSize count = elementCount(*array);
-  auto allocate = [zeroed](std::size_t bytes) {
-    return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+  auto allocate = [zeroed, array](std::size_t bytes) {
+    array->blockBytes = bytes;
+    return allocateBlock(bytes, zeroed);
   };
   std::size_t bytes = 0;
   bool ok = true;
@@ -111,9 +148,9 @@ mxArray *mxCreateString(const char *text) {
 
 void mxDestroyArray(mxArray *array) {
   if (!array) return;
-  std::free(array->real);
-  std::free(array->imag);
-  std::free(array->chars);
+  tellurix::freeBlock(array->real, array->blockBytes);
+  tellurix::freeBlock(array->imag, array->blockBytes);
+  tellurix::freeBlock(array->chars, array->blockBytes);
   delete array;
 }
 

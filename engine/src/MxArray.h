@@ -14,6 +14,7 @@ struct mxArray_tag {
   double *real{};            // double: numel doubles, column-major
   double *imag{};            // complex double only
   char *chars{};             // char: numel bytes, column-major
+  std::size_t blockBytes{};  // size of each data block, for releasing it
 };
 
 namespace tellurix {

@@ -1,6 +1,7 @@
 // Engine protocol: framing helpers shared by the client library and the server.
 #include "Protocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -109,18 +110,44 @@ bool writeVector(int fd, std::vector<iovec> pieces) {
   return true;
 }
 
-bool readFrameHeader(int fd, FrameHeader &header) {
-  return readExact(fd, &header, sizeof header) && header.magic == kMagic;
-}
-
-bool skipBytes(int fd, std::uint64_t size) {
-  char scratch[65536];
+bool Reader::read(void *buffer, std::size_t size) {
+  char *out = static_cast<char *>(buffer);
+  const std::size_t held = std::min(buffered(), size);
+  std::memcpy(out, _buffer + _begin, held);
+  _begin += held;
+  out += held;
+  size -= held;
+  if (size >= kCapacity / 2) return readExact(_fd, out, size);
   while (size > 0) {
-    const std::size_t step = size < sizeof scratch ? static_cast<std::size_t>(size) : sizeof scratch;
-    if (!readExact(fd, scratch, step)) return false;
+    const ssize_t got = ::read(_fd, _buffer, kCapacity);
+    if (got == 0) return false;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    _begin = 0;
+    _end = static_cast<std::size_t>(got);
+    const std::size_t step = std::min(_end, size);
+    std::memcpy(out, _buffer, step);
+    _begin = step;
+    out += step;
     size -= step;
   }
   return true;
+}
+
+bool Reader::skip(std::uint64_t size) {
+  char scratch[4096];
+  while (size > 0) {
+    const std::size_t step = size < sizeof scratch ? static_cast<std::size_t>(size) : sizeof scratch;
+    if (!read(scratch, step)) return false;
+    size -= step;
+  }
+  return true;
+}
+
+bool Reader::readFrameHeader(FrameHeader &header) {
+  return read(&header, sizeof header) && header.magic == kMagic;
 }
 
 void enlargePipe(int fd) {

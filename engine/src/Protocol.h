@@ -91,10 +91,32 @@ bool writeAll(int fd, const void *buffer, std::size_t size);
 // Writes every byte of every piece in order.
 bool writeVector(int fd, std::vector<iovec> pieces);
 
-// Reads a frame header and checks its magic.
-bool readFrameHeader(int fd, FrameHeader &header);
-// Reads and throws away size bytes.
-bool skipBytes(int fd, std::uint64_t size);
+// Buffered reading of one side of the channel: small pieces of a message (headers, status
+// words, short texts) come out of one read system call; large blocks go straight from the
+// pipe into their destination.
+class Reader {
+public:
+  explicit Reader(int fd = -1) : _fd(fd) {}
+  void reset(int fd) {
+    _fd = fd;
+    _begin = _end = 0;
+  }
+  int fd() const { return _fd; }
+  // Bytes already read from the pipe and not yet handed out.
+  std::size_t buffered() const { return _end - _begin; }
+  // Each returns false on end of file or error.
+  bool read(void *buffer, std::size_t size);
+  bool skip(std::uint64_t size);
+  // Reads a frame header and checks its magic.
+  bool readFrameHeader(FrameHeader &header);
+
+private:
+  static constexpr std::size_t kCapacity = 64 * 1024;
+  int _fd;
+  std::size_t _begin{0};
+  std::size_t _end{0};
+  char _buffer[kCapacity];
+};
 
 // Enlarges a pipe's buffer so large transfers take fewer context switches (best effort).
 void enlargePipe(int fd);
