@@ -231,10 +231,26 @@ std::vector<std::string> serverEnvironment() {
   return variables;
 }
 
+// A pipe whose ends are not among fds 0-2, so the dup2 calls in the child cannot clobber one
+// end with the other when the caller runs with standard descriptors closed.
+bool pipeAboveStandardFds(int ends[2]) {
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    if (ends[i] > 2) continue;
+    const int moved = ::fcntl(ends[i], F_DUPFD_CLOEXEC, 3);
+    ::close(ends[i]);
+    ends[i] = moved;
+  }
+  if (ends[0] >= 0 && ends[1] >= 0) return true;
+  if (ends[0] >= 0) ::close(ends[0]);
+  if (ends[1] >= 0) ::close(ends[1]);
+  return false;
+}
+
 bool spawnServer(Engine *ep, const tellurix::StartCommand &command) {
   int toChild[2], fromChild[2];
-  if (::pipe2(toChild, O_CLOEXEC) != 0) return false;
-  if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+  if (!pipeAboveStandardFds(toChild)) return false;
+  if (!pipeAboveStandardFds(fromChild)) {
     ::close(toChild[0]);
     ::close(toChild[1]);
     return false;

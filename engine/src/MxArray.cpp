@@ -43,9 +43,9 @@ bool blockBytes(mwSize count, std::size_t unit, std::size_t &bytes) {
 
 // Blocks this large get their own mapping of transparent huge pages: first touching fresh
 // memory in 4 KiB pages costs more than copying the data (on this project's VMs by far).
-// Smaller ones come from malloc, which keeps reusing memory it already touched (glibc maps
-// blocks above 32 MiB afresh every time, so those gain nothing from malloc).
-constexpr std::size_t kLargeBlock = std::size_t(32) << 20;
+// (glibc's malloc maps a block of the size just freed afresh each time, so a loop of gets
+// would fault every page in again.) Smaller ones come from malloc.
+constexpr std::size_t kLargeBlock = std::size_t(4) << 20;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 void *allocateBlock(std::size_t bytes, bool zeroed) {

@@ -345,3 +345,23 @@ TEST(NullArguments, AreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StartString, WorksWithStandardDescriptorsClosed) {
+  // Run in a child so closing fds 0 and 1 does not disturb the test runner.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(0);
+    ::close(1);
+    Engine *ep = engOpen(nullptr);
+    const bool ok = ep && engEvalString(ep, "x = 1;") == 0 && engClose(ep) == 0;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace
