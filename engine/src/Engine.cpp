@@ -51,6 +51,8 @@ namespace {
 // How long engOpen waits for the server's greeting, and engClose for the server to end.
 constexpr int kStartTimeoutMs = 120000;
 constexpr auto kCloseGrace = std::chrono::seconds(5);
+// Empty reads tried before sleeping on a reply (about a few tens of microseconds).
+constexpr int kSpinReads = 40;
 
 // Keeps SIGPIPE from this thread's writes away from the caller while alive: the signal is
 // blocked for this thread only, and one raised by our own write is taken off again, so the
@@ -302,6 +304,9 @@ bool spawnServer(Engine *ep, const tellurix::StartCommand &command) {
   ep->toServer = toChild[1];
   ep->fromServer = fromChild[0];
   ep->reader.reset(ep->fromServer);
+  // Our end only: replies are awaited by spinning briefly, then in poll.
+  ::fcntl(ep->fromServer, F_SETFL, ::fcntl(ep->fromServer, F_GETFL) | O_NONBLOCK);
+  ep->reader.setSpinReads(kSpinReads);
   ep->alive = true;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace tellurix {
@@ -51,6 +52,16 @@ bool isValidName(const char *name) {
   return length <= 63;
 }
 
+// Waits until fd is readable (for descriptors in non-blocking mode).
+bool waitReadable(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  for (;;) {
+    const int got = ::poll(&ready, 1, -1);
+    if (got > 0) return true;
+    if (got < 0 && errno != EINTR) return false;
+  }
+}
+
 bool readExact(int fd, void *buffer, std::size_t size) {
   char *p = static_cast<char *>(buffer);
   while (size > 0) {
@@ -60,6 +71,8 @@ bool readExact(int fd, void *buffer, std::size_t size) {
       size -= static_cast<std::size_t>(got);
     } else if (got == 0) {
       return false;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!waitReadable(fd)) return false;
     } else if (errno != EINTR) {
       return false;
     }
@@ -118,12 +131,17 @@ bool Reader::read(void *buffer, std::size_t size) {
   out += held;
   size -= held;
   if (size >= kCapacity / 2) return readExact(_fd, out, size);
+  int spins = 0;
   while (size > 0) {
     const ssize_t got = ::read(_fd, _buffer, kCapacity);
     if (got == 0) return false;
     if (got < 0) {
       if (errno == EINTR) continue;
-      return false;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      // A short reply is usually microseconds away: ask again a few times before sleeping.
+      if (++spins <= _spinReads) continue;
+      if (!waitReadable(_fd)) return false;
+      continue;
     }
     _begin = 0;
     _end = static_cast<std::size_t>(got);

@@ -102,6 +102,8 @@ public:
     _begin = _end = 0;
   }
   int fd() const { return _fd; }
+  // For a descriptor in non-blocking mode: how many empty reads to try before sleeping.
+  void setSpinReads(int count) { _spinReads = count; }
   // Bytes already read from the pipe and not yet handed out.
   std::size_t buffered() const { return _end - _begin; }
   // Each returns false on end of file or error.
@@ -113,6 +115,7 @@ public:
 private:
   static constexpr std::size_t kCapacity = 64 * 1024;
   int _fd;
+  int _spinReads{0};
   std::size_t _begin{0};
   std::size_t _end{0};
   char _buffer[kCapacity];
