@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <octave/oct.h>
+#include <octave/lex.h>
 
 // Exported by liboctave; octave-cli calls it first so the signal watcher owns async signals.
 extern "C" void octave_block_async_signals(void);
@@ -43,6 +44,11 @@ Channel channel;
 }
 
 [[noreturn]] void channelBroken() { quit(0); }
+
+// A workspace name: an identifier that is not one of Octave's keywords.
+bool isVariableName(const std::string &name) {
+  return proto::isValidName(name.c_str()) && !octave::iskeyword(name);
+}
 
 void readPayload(void *buffer, std::size_t size, std::uint64_t &left) {
   if (size > left || !proto::readExact(channel.in, buffer, size)) channelBroken();
@@ -156,7 +162,7 @@ void sendComplexValue(const ComplexNDArray &array) {
 
 void handleGet(tellurix::OctaveSession &session, std::uint64_t length) {
   const std::string name = readText(length, length);
-  if (!proto::isValidName(name.c_str())) {
+  if (!isVariableName(name)) {
     sendStatus(proto::MessageType::Value, proto::kFailed, "invalid variable name");
     return;
   }
@@ -244,7 +250,7 @@ void handlePut(tellurix::OctaveSession &session, std::uint64_t length) {
   readText(proto::paddedTo8(header.classNameLength), left);
   std::uint64_t count = 0, bytes = 0;
   const bool isComplex = header.isComplex != 0;
-  if (!proto::isValidName(name.c_str())) return refuse("invalid variable name");
+  if (!isVariableName(name)) return refuse("invalid variable name");
   if (header.classId != proto::kDoubleClass && header.classId != proto::kCharClass)
     return refuse("only double and char arrays can be put");
   if (!proto::elementCount(shape.data(), header.ndims, count) ||
