@@ -1,0 +1,43 @@
+#include "DemoMain.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ondrel/Ondrel.h"
+
+namespace demo {
+
+void enableSnapshotOnRequest(Ondrel& viewer) {
+  const QByteArray path = qgetenv("ONDREL_SNAPSHOT");
+  if (path.isEmpty()) return;
+
+  // A modal dialog opened by init() would wait for a user who is not there.
+  auto* dismisser = new QTimer(&viewer);
+  QObject::connect(dismisser, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  dismisser->start(200);
+
+  // Never hang: a program that has not drawn in this time has failed.
+  QTimer::singleShot(30000, [] {
+    std::fprintf(stderr, "snapshot: no frame drawn in 30 s\n");
+    std::exit(1);
+  });
+
+  QObject::connect(&viewer, &Ondrel::viewerInitialized, &viewer, [&viewer, path] {
+    // Let the window settle, then draw a fresh frame and read it before it is swapped away.
+    QTimer::singleShot(300, &viewer, [&viewer, path] {
+      const QImage image = viewer.renderFrame();
+      if (!image.save(QString::fromLocal8Bit(path))) {
+        std::fprintf(stderr, "snapshot: cannot write %s\n", path.constData());
+        std::exit(1);
+      }
+      QApplication::closeAllWindows();
+    });
+  });
+}
+
+}  // namespace demo

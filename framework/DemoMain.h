@@ -1,0 +1,36 @@
+// The entry every demo program shares: application, one titled viewer window, event loop.
+#pragma once
+
+#include <QApplication>
+#include <QGLFormat>
+
+#include <optional>
+
+class Ondrel;
+
+enum class StereoFormat { NotRequested, Requested };
+
+namespace demo {
+// For `make run` on a machine without a screen: when ONDREL_SNAPSHOT names a file, the
+// program answers any dialog with Cancel, saves its first full frame there and quits.
+void enableSnapshotOnRequest(Ondrel& viewer);
+}  // namespace demo
+
+// Runs a demo: builds the application from the command line (which takes the toolkit's own
+// options), asks for a stereo OpenGL format first if requested, shows the viewer titled
+// title at its preferred size and runs the event loop until the last window closes.
+template <class Viewer>
+int runDemo(int& argc, char** argv, const char* title, StereoFormat stereo = StereoFormat::NotRequested) {
+  QApplication application(argc, argv);
+  std::optional<QGLFormat> format;
+  if (stereo == StereoFormat::Requested) {
+    format.emplace();
+    format->setStereo(true);
+    QGLFormat::setDefaultFormat(*format);
+  }
+  Viewer viewer;
+  viewer.setWindowTitle(QString::fromLatin1(title));
+  demo::enableSnapshotOnRequest(viewer);
+  viewer.setVisible(true);
+  return application.exec();
+}

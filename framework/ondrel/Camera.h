@@ -1,0 +1,95 @@
+// A perspective camera looking down its frame's -z axis, framed on a scene sphere.
+#pragma once
+
+#include <memory>
+
+#include "ManipulatedCameraFrame.h"
+#include "Quaternion.h"
+#include "Vec.h"
+
+namespace ondrel {
+
+class Camera {
+public:
+  enum class Eye { Left, Right };
+
+  Camera();
+  ~Camera();
+  Camera(const Camera&) = delete;
+  Camera& operator=(const Camera&) = delete;
+
+  // The frame that holds the camera's pose; the mouse moves it.
+  ManipulatedCameraFrame* frame() const { return _frame.get(); }
+
+  Vec position() const { return _frame->position(); }
+  Quaternion orientation() const { return _frame->orientation(); }
+  void setPosition(const Vec& position) { _frame->setPosition(position); }
+  void setOrientation(const Quaternion& orientation) { _frame->setOrientation(orientation); }
+  Vec viewDirection() const { return _frame->inverseTransformOf({0, 0, -1}); }
+  Vec upVector() const { return _frame->inverseTransformOf({0, 1, 0}); }
+  Vec rightVector() const { return _frame->inverseTransformOf({1, 0, 0}); }
+
+  // Vertical field of view in radians.
+  float fieldOfView() const { return _fieldOfView; }
+  void setFieldOfView(float radians) { _fieldOfView = radians; }
+  float horizontalFieldOfView() const;
+
+  float sceneRadius() const { return _sceneRadius; }
+  void setSceneRadius(float radius);
+  Vec sceneCenter() const { return _sceneCenter; }
+  void setSceneCenter(const Vec& center) { _sceneCenter = center; }
+  // Moves the camera back along its view direction until the scene sphere fits the view.
+  void showEntireScene();
+  void fitSphere(const Vec& center, float radius);
+
+  int screenWidth() const { return _screenWidth; }
+  int screenHeight() const { return _screenHeight; }
+  void setScreenWidthAndHeight(int width, int height);
+  double aspectRatio() const { return double(_screenWidth) / double(_screenHeight); }
+
+  // Depth of the scene centre in front of the camera.
+  float distanceToSceneCenter() const;
+  // Near and far planes wrap the scene sphere wherever the camera is.
+  float zNear() const;
+  float zFar() const;
+
+  Vec cameraCoordinatesOf(const Vec& world) const { return _frame->coordinatesOf(world); }
+  Vec worldCoordinatesOf(const Vec& camera) const { return _frame->inverseCoordinatesOf(camera); }
+  // Window pixels (x from the left, y down from the top) and depth in [0, 1].
+  Vec projectedCoordinatesOf(const Vec& world) const;
+  // World units covered by one pixel at the depth of position.
+  float pixelGLRatio(const Vec& position) const;
+
+  // Column-major matrices, as OpenGL takes them.
+  void getProjectionMatrix(double m[16]) const;
+  void getModelViewMatrix(double m[16]) const;
+  void loadProjectionMatrix() const;
+  void loadModelViewMatrix() const;
+
+  // Stereo: two eyes apart along the camera's right vector, each with an off-axis frustum
+  // that converges on the plane through the scene centre.
+  float IODistance() const { return _ioDistance; }
+  void setIODistance(float distance) { _ioDistance = distance; }
+  float physicalScreenWidth() const { return _physicalScreenWidth; }
+  void setPhysicalScreenWidth(float width) { _physicalScreenWidth = width; }
+  // Distance between the eyes in scene units.
+  float eyeSeparation() const;
+  void getStereoProjectionMatrix(Eye eye, double m[16]) const;
+  void getStereoModelViewMatrix(Eye eye, double m[16]) const;
+  void loadProjectionMatrixStereo(Eye eye) const;
+  void loadModelViewMatrixStereo(Eye eye) const;
+
+private:
+  float eyeOffset(Eye eye) const;
+
+  std::unique_ptr<ManipulatedCameraFrame> _frame;
+  float _fieldOfView;
+  float _sceneRadius{1.0f};
+  Vec _sceneCenter;
+  int _screenWidth{600};
+  int _screenHeight{400};
+  float _ioDistance{0.062f};
+  float _physicalScreenWidth{0.5f};
+};
+
+}  // namespace ondrel

@@ -1,0 +1,26 @@
+// Base of the filters a Frame passes each of its motions through.
+#pragma once
+
+#include "Quaternion.h"
+#include "Vec.h"
+
+namespace ondrel {
+
+class Frame;
+
+class Constraint {
+public:
+  virtual ~Constraint() = default;
+  // Filters translation, given in world coordinates, before frame applies it.
+  virtual void constrainTranslation(Vec& translation, Frame* frame) {
+    (void)translation;
+    (void)frame;
+  }
+  // Filters rotation, given in frame's own coordinates, before frame applies it.
+  virtual void constrainRotation(Quaternion& rotation, Frame* frame) {
+    (void)rotation;
+    (void)frame;
+  }
+};
+
+}  // namespace ondrel

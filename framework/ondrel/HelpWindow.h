@@ -1,0 +1,24 @@
+// The viewer's help window: one top-level window with the program's help text, its keyboard
+// bindings and its mouse bindings on three pages.
+#pragma once
+
+#include <QTabWidget>
+
+class QTextBrowser;
+
+namespace ondrel {
+
+class HelpWindow : public QTabWidget {
+  Q_OBJECT
+
+public:
+  explicit HelpWindow(QWidget* parent = nullptr);
+  void setPages(const QString& help, const QString& keyboard, const QString& mouse);
+  // The rich text shown on page 0 (help), 1 (keyboard) or 2 (mouse).
+  QString pageText(int page) const;
+
+private:
+  QTextBrowser* _pages[3];
+};
+
+}  // namespace ondrel

@@ -1,0 +1,195 @@
+// The viewer widget: an OpenGL window onto a 3D scene that the user turns, moves and zooms
+// with the mouse. Programs derive from it and override init(), draw() and the other hooks.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QGLWidget>
+#include <QMap>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+
+#include "Camera.h"
+#include "ManipulatedFrame.h"
+#include "Vec.h"
+
+namespace ondrel {
+class HelpWindow;
+}
+
+class Ondrel : public QGLWidget {
+  Q_OBJECT
+
+public:
+  explicit Ondrel(QWidget* parent = nullptr, const QGLWidget* shareWidget = nullptr,
+                  Qt::WindowFlags flags = {});
+  ~Ondrel() override;
+
+  // 600 by 400 pixels.
+  QSize sizeHint() const override;
+
+  ondrel::Camera* camera() const { return _camera.get(); }
+  float sceneRadius() const { return _camera->sceneRadius(); }
+  ondrel::Vec sceneCenter() const { return _camera->sceneCenter(); }
+  virtual void setSceneRadius(float radius) { _camera->setSceneRadius(radius); }
+  virtual void setSceneCenter(const ondrel::Vec& center) { _camera->setSceneCenter(center); }
+  // Frames the whole scene sphere and redraws.
+  void showEntireScene();
+
+  // The frame that the mouse moves while Control is held; not owned, null for none.
+  ondrel::ManipulatedFrame* manipulatedFrame() const { return _manipulatedFrame; }
+  void setManipulatedFrame(ondrel::ManipulatedFrame* frame);
+  // True while a mouse drag moves the camera: frames are then drawn with quickSketch().
+  bool cameraIsManipulated() const { return _cameraIsManipulated; }
+
+  bool axisIsDrawn() const { return _axisIsDrawn; }
+  bool gridIsDrawn() const { return _gridIsDrawn; }
+  bool FPSIsDisplayed() const { return _fpsIsDisplayed; }
+  bool displaysInStereo() const { return _stereo; }
+  bool isFullScreen() const { return _fullScreen; }
+  // True once init() has run: only then do the setters redraw.
+  bool isReady() const { return _ready; }
+  // Frames per second over the last second while frames are drawn.
+  float currentFPS() const { return _fps; }
+
+  QColor foregroundColor() const { return _foregroundColor; }
+  QColor backgroundColor() const { return _backgroundColor; }
+  void setForegroundColor(const QColor& color) { _foregroundColor = color; }
+  void setBackgroundColor(const QColor& color) { _backgroundColor = color; }
+
+  // Text at pixel (x, y), x from the left edge and y down from the top, in the current colour.
+  virtual void drawText(int x, int y, const QString& text, const QFont& font = QFont());
+  // Until stopScreenCoordinatesSystem(), vertices are window pixels; upward puts the origin
+  // at the bottom-left with y up, otherwise at the top-left with y down.
+  void startScreenCoordinatesSystem(bool upward = false) const;
+  // Puts back the matrices current before startScreenCoordinatesSystem().
+  void stopScreenCoordinatesSystem() const;
+
+  // A lit solid arrow from the local origin along +z; a negative radius means length / 20.
+  static void drawArrow(float length = 1.0f, float radius = -1.0f, int nbSubdivisions = 12);
+  // Three arrows along x (red), y (green) and z (blue).
+  static void drawAxis(float length = 1.0f);
+  // A square grid in the z = 0 plane, size on each side of the origin.
+  static void drawGrid(float size = 1.0f, int nbSubdivisions = 10);
+
+  // The text the help window shows for key; a demo's text replaces the library's own.
+  void setKeyDescription(int key, const QString& description);
+  QString keyDescription(int key) const { return _keyDescriptions.value(key); }
+
+  // Rich text of the help window's first page.
+  virtual QString helpString() const;
+  // Rich text tables of the keyboard and mouse pages.
+  virtual QString keyboardString() const;
+  virtual QString mouseString() const;
+  virtual QString mouseBindingsString() const { return mouseString(); }
+  virtual QString shortcutBindingsString() const { return keyboardString(); }
+  // The help window, once help() has made it.
+  QWidget* helpWidget() const;
+
+  // The per-program state file in the working directory, ".<program>.ondrel" by default.
+  QString stateFileName() const;
+  void setStateFileName(const QString& name) { _stateFileName = name; }
+  // Reads the camera pose and the options back; false when there is no file or it is
+  // damaged (then a warning is printed and nothing changes).
+  virtual bool restoreStateFromFile();
+  // Writes the whole file or nothing; false (with a warning) when it cannot.
+  virtual bool saveStateToFile();
+
+  // Draws one frame and returns its pixels, read before the buffers are swapped.
+  QImage renderFrame();
+
+  // Picking: runs beginSelection, drawWithNames, endSelection and postSelection for the
+  // pixel point; selectedName() is then the nearest name drawn there, -1 for none.
+  virtual void select(const QPoint& point);
+  int selectedName() const { return _selectedName; }
+
+public slots:
+  void setAxisIsDrawn(bool draw = true);
+  void toggleAxisIsDrawn() { setAxisIsDrawn(!_axisIsDrawn); }
+  void setGridIsDrawn(bool draw = true);
+  void toggleGridIsDrawn() { setGridIsDrawn(!_gridIsDrawn); }
+  void setFPSIsDisplayed(bool display = true);
+  void toggleFPSIsDisplayed() { setFPSIsDisplayed(!_fpsIsDisplayed); }
+  // Draws each frame once per eye into the left and right back buffers; where the context
+  // has none, warns "Stereo not supported on this display" and stays mono.
+  void setStereoDisplay(bool stereo = true);
+  void toggleStereoDisplay() { setStereoDisplay(!_stereo); }
+  void setFullScreen(bool fullScreen = true);
+  void toggleFullScreen() { setFullScreen(!_fullScreen); }
+  // Opens (or raises) the help window.
+  virtual void help();
+  virtual void animate() { emit animateNeeded(); }
+  // Redraws now, once init() has run.
+  void updateGL() override;
+
+signals:
+  void viewerInitialized();
+  void axisIsDrawnChanged(bool drawn);
+  void gridIsDrawnChanged(bool drawn);
+  void FPSIsDisplayedChanged(bool displayed);
+  void stereoChanged(bool on);
+  void animateNeeded();
+  // Emitted after each complete frame.
+  void drawFinished(bool automatic);
+
+protected:
+  // The library's key bindings; keys it does not bind are ignored (passed to the parent).
+  void keyPressEvent(QKeyEvent* event) override;
+  // Once, with the context current, before the first frame.
+  virtual void init() {}
+  // The scene, in world coordinates, lit, with the current colour feeding the material.
+  virtual void draw() {}
+  // Drawn instead of draw() while the camera is being moved.
+  virtual void quickSketch() { draw(); }
+  virtual void beginSelection(const QPoint& point);
+  virtual void drawWithNames() {}
+  virtual void endSelection(const QPoint& point);
+  virtual void postSelection(const QPoint& point) { (void)point; }
+
+  // What every frame does around draw(): clear and load the camera; then the overlays.
+  virtual void preDraw();
+  virtual void postDraw();
+
+  void initializeGL() override;
+  void resizeGL(int width, int height) override;
+  void paintGL() override;
+  void glInit() override;
+  void glDraw() override;
+
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void drawOverlays();
+  void displayFPS();
+  void countFrame();
+  ondrel::ManipulatedFrame* mouseTarget(Qt::KeyboardModifiers modifiers) const;
+
+  std::unique_ptr<ondrel::Camera> _camera;
+  ondrel::ManipulatedFrame* _manipulatedFrame{};
+  ondrel::ManipulatedFrame* _dragged{};
+  std::unique_ptr<ondrel::HelpWindow> _helpWindow;
+  QMap<int, QString> _keyDescriptions;
+  QString _stateFileName;
+  QColor _foregroundColor{180, 180, 180};
+  QColor _backgroundColor{51, 51, 51};
+  bool _axisIsDrawn{};
+  bool _gridIsDrawn{};
+  bool _fpsIsDisplayed{};
+  bool _stereo{};
+  bool _fullScreen{};
+  bool _ready{};
+  bool _initializing{};
+  bool _cameraIsManipulated{};
+  bool _stateSaved{};
+  int _selectedName{-1};
+  unsigned _selectBuffer[4 * 1024]{};
+  float _fps{};
+  int _framesThisSecond{};
+  qint64 _fpsWindowStart{-1};
+};

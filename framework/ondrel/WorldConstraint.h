@@ -1,0 +1,14 @@
+// An AxisPlaneConstraint whose directions are world directions.
+#pragma once
+
+#include "AxisPlaneConstraint.h"
+
+namespace ondrel {
+
+class WorldConstraint : public AxisPlaneConstraint {
+public:
+  void constrainTranslation(Vec& translation, Frame* frame) override;
+  void constrainRotation(Quaternion& rotation, Frame* frame) override;
+};
+
+}  // namespace ondrel
