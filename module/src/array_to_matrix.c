@@ -3,6 +3,8 @@
    NumPy's casting loops straight into the matrix's parts, seen as a Fortran-order array. */
 #include "from_python.h"
 
+#include <stdint.h>
+
 #include "errors.h"
 #include "grid_copy.h"
 
@@ -89,8 +91,12 @@ mxArray *array_to_matrix(PyArrayObject *array)
     /* A rank-0 array is a 1-by-1 matrix, a vector of length k a k-by-1 column. */
     size_t rows = rank >= 1 ? (size_t)PyArray_DIM(array, 0) : 1;
     size_t cols = rank == 2 ? (size_t)PyArray_DIM(array, 1) : 1;
-    mxArray *matrix =
-        mxCreateDoubleMatrix(rows, cols, PyTypeNum_ISCOMPLEX(type) ? mxCOMPLEX : mxREAL);
+    /* A zero-stride view can claim more elements than any address space holds. */
+    int too_large = cols != 0 && rows > SIZE_MAX / sizeof(double) / cols;
+    mxArray *matrix = too_large ? NULL
+                                : mxCreateDoubleMatrix(rows, cols, PyTypeNum_ISCOMPLEX(type)
+                                                                       ? mxCOMPLEX
+                                                                       : mxREAL);
     if (matrix == NULL) {
         set_error_plain("Out of MATLAB memory");
         return NULL;

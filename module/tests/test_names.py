@@ -32,14 +32,12 @@ def test_statement_like_name_never_runs(engine, marker, template):
     assert marker.exists()
 
 
-# The engine currently takes keywords as names and refuses a leading underscore, which
-# Octave allows; those cases are expected to fail until the engine follows isvarname.
+# The engine currently refuses a leading underscore, which Octave's isvarname allows.
 ENGINE_NAME_FAULT = pytest.mark.xfail(reason="engine's name check differs from isvarname")
 
 
-@pytest.mark.parametrize("name", ["", "1abc", "a b", "x(1)", "x.y", "a-b", "\u00e9",
-                                  pytest.param("for", marks=ENGINE_NAME_FAULT),
-                                  pytest.param("end", marks=ENGINE_NAME_FAULT)])
+@pytest.mark.parametrize("name", ["", "1abc", "a b", "x(1)", "x.y", "a-b", "\u00e9", "for",
+                                  "end"])
 def test_names_that_are_not_identifiers_are_refused(engine, name):
     with pytest.raises(RuntimeError) as raised:
         tellurix.put(engine, name, [1.0])

@@ -68,9 +68,11 @@ def test_numpy_errors_pass_through(engine, value, error):
         tellurix.put(engine, "x", value)
 
 
-def test_matrix_too_large_to_create(engine):
+@pytest.mark.parametrize("side", [1 << 28, 1 << 31], ids=["beyond memory", "beyond size_t"])
+def test_matrix_too_large_to_create(engine, side):
     # A zero-stride view: tiny in Python, far beyond any memory as a matrix.
-    huge = np.broadcast_to(np.zeros(1), (1 << 28, 1 << 28))
+    # One-byte elements let NumPy describe more doubles than a size_t can count.
+    huge = np.broadcast_to(np.zeros(1, dtype=np.uint8), (side, side))
     with pytest.raises(RuntimeError) as raised:
         tellurix.put(engine, "x", huge)
     assert str(raised.value) == "Out of MATLAB memory"
