@@ -31,10 +31,12 @@ int report_statement_output(Engine *session)
     const char *message = engLastError(session);
     if (message == NULL || message[0] == '\0')
         return 0;
+    /* Shown as Octave's own console shows it: "error: " first, one line feed last. */
     size_t message_length = strlen(message);
-    if (write_to_stream("stderr", message, message_length) < 0)
-        return -1;
-    if (message[message_length - 1] != '\n' && write_to_stream("stderr", "\n", 1) < 0)
+    int ends_line = message[message_length - 1] == '\n';
+    if (write_to_stream("stderr", "error: ", 7) < 0 ||
+        write_to_stream("stderr", message, message_length) < 0 ||
+        (!ends_line && write_to_stream("stderr", "\n", 1) < 0))
         return -1;
     return 0;
 }

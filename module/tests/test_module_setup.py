@@ -41,8 +41,8 @@ def test_only_the_init_function_is_exported():
     assert len(library) == 1
     symbols = subprocess.run(["nm", "-D", "--defined-only", library[0]], check=True,
                              capture_output=True, text=True).stdout.split("\n")
-    code = [line.split()[-1] for line in symbols if line.split()[1:2] == ["T"]]
-    assert code == ["PyInit_tellurix"]
+    exported = [line.split()[-1] for line in symbols if line.strip()]
+    assert exported == ["PyInit_tellurix"]
 
 
 def test_import_without_numpy_fails_with_numpys_import_error():

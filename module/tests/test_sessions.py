@@ -134,8 +134,7 @@ def test_output_goes_to_sys_stdout(engine, statement, printed):
 def test_failing_statement_returns_none_and_reports_on_sys_stderr(engine, capsys):
     assert tellurix.eval(engine, "disp(1); error('boom %d', 7)") is None
     out, err = capsys.readouterr()
-    assert out == "1\n"
-    assert "boom 7" in err and err.endswith("\n")
+    assert (out, err) == ("1\n", "error: boom 7\n")
     tellurix.eval(engine, "x = 1;")
     assert capsys.readouterr() == ("", "")
 
@@ -144,7 +143,8 @@ def test_failing_statement_returns_none_and_reports_on_sys_stderr(engine, capsys
                                        "input('?')"])
 def test_rejected_statements_leave_the_engine_working(engine, capsys, statement):
     assert tellurix.eval(engine, statement) is None
-    assert capsys.readouterr().err != ""
+    err = capsys.readouterr().err
+    assert err.startswith("error: ") and err.endswith("\n") and len(err) > 8
     tellurix.eval(engine, "after = 11;")
     assert tellurix.get(engine, "after").tolist() == [11.0]
 
