@@ -1,5 +1,6 @@
 #include "DemoMain.h"
 
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +39,13 @@ void enableSnapshotOnRequest(Ondrel& viewer) {
       QApplication::closeAllWindows();
     });
   });
+}
+
+bool displayOffersStereo(const QGLFormat& format) {
+  QOpenGLContext probe;
+  probe.setFormat(QGLFormat::toSurfaceFormat(format));
+  // A context that cannot have stereo comes back with a reduced format.
+  return probe.create() && probe.format().stereo();
 }
 
 }  // namespace demo

@@ -14,10 +14,15 @@ namespace demo {
 // For `make run` on a machine without a screen: when ONDREL_SNAPSHOT names a file, the
 // program answers any dialog with Cancel, saves its first full frame there and quits.
 void enableSnapshotOnRequest(Ondrel& viewer);
+
+// Whether the display gives a context of this format stereo buffers, found with a throwaway
+// context. Needs the application object.
+bool displayOffersStereo(const QGLFormat& format);
 }  // namespace demo
 
 // Runs a demo: builds the application from the command line (which takes the toolkit's own
-// options), asks for a stereo OpenGL format first if requested, shows the viewer titled
+// options), asks for a stereo OpenGL format first if requested and the display offers one
+// (elsewhere Qt would fall back to a format without a depth buffer), shows the viewer titled
 // title at its preferred size and runs the event loop until the last window closes.
 template <class Viewer>
 int runDemo(int& argc, char** argv, const char* title, StereoFormat stereo = StereoFormat::NotRequested) {
@@ -26,7 +31,7 @@ int runDemo(int& argc, char** argv, const char* title, StereoFormat stereo = Ste
   if (stereo == StereoFormat::Requested) {
     format.emplace();
     format->setStereo(true);
-    QGLFormat::setDefaultFormat(*format);
+    if (demo::displayOffersStereo(*format)) QGLFormat::setDefaultFormat(*format);
   }
   Viewer viewer;
   viewer.setWindowTitle(QString::fromLatin1(title));

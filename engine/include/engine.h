@@ -34,6 +34,9 @@ const char *engLastOutput(Engine *ep, size_t *length);
 const char *engLastError(Engine *ep);
 /* Our own: non-zero while the engine process is alive and the channel works. */
 int engIsAlive(Engine *ep);
+/* Our own: the engine server's process id on its host, as it reported it; 0 once the
+   session is dead. */
+long engServerPid(Engine *ep);
 
 #ifdef __cplusplus
 }

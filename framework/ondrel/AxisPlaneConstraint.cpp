@@ -4,6 +4,12 @@
 
 namespace ondrel {
 
+namespace {
+// Squared ratio below which a rotation axis counts as perpendicular to the constraint's
+// direction: well above float rounding (about 1e-14), far below any deliberate tilt.
+constexpr float perpendicularTolerance = 1e-10f;
+}  // namespace
+
 void AxisPlaneConstraint::setTranslationConstraintDirection(const Vec& direction) {
   _translationDirection = direction.unit();
 }
@@ -49,6 +55,13 @@ void AxisPlaneConstraint::filterRotation(Quaternion& rotation, const Vec& localD
     // Keep the angle, turn about the part of the axis that lies along the direction.
     const Vec axisPart{float(rotation.x()), float(rotation.y()), float(rotation.z())};
     const Vec kept = axisPart.projectedOnAxis(localDirection);
+    // The direction comes out of a change of coordinates with float rounding: a turn about a
+    // perpendicular axis leaves a tiny remainder that would otherwise get the whole angle,
+    // spinning the frame about the direction in whichever sense the rounding fell.
+    if (kept.squaredNorm() <= perpendicularTolerance * axisPart.squaredNorm()) {
+      rotation = Quaternion();
+      break;
+    }
     const double angle = 2.0 * std::acos(std::fmax(-1.0, std::fmin(1.0, rotation.w())));
     rotation = Quaternion(kept, angle);
     break;

@@ -1,0 +1,66 @@
+#include "ViewerSession.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <GL/gl.h>
+
+void RecordingViewer::drawText(int x, int y, const QString& text, const QFont& font) {
+  DrawnText drawn{x, y, text, glIsEnabled(GL_LIGHTING) == GL_TRUE, {}};
+  glGetFloatv(GL_CURRENT_COLOR, drawn.color);
+  lastFrameTexts.append(drawn);
+  Viewer::drawText(x, y, text, font);
+}
+
+void RecordingViewer::draw() {
+  lastFrameTexts.clear();
+  if (unlitBeforeDraw) glDisable(GL_LIGHTING);
+  Viewer::draw();
+  lightingAfterDraw = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+}
+
+ViewerSession::ViewerSession() : _previousDirectory(QDir::currentPath()) {
+  QDir::setCurrent(_directory.path());
+  _viewer = std::make_unique<RecordingViewer>();
+  _viewer->setWindowTitle("tetheredLens");
+  _viewer->show();
+  if (!QTest::qWaitForWindowExposed(_viewer.get())) qFatal("the viewer window never showed");
+  if (!QTest::qWaitFor([this] { return _viewer->isReady(); }, 5000)) qFatal("the viewer never ran init()");
+}
+
+ViewerSession::~ViewerSession() {
+  if (QWidget* help = _viewer->helpWidget()) help->close();
+  _viewer.reset();
+  QDir::setCurrent(_previousDirectory);
+}
+
+ondrel::AxisPlaneConstraint* ViewerSession::constraint() const {
+  return dynamic_cast<ondrel::AxisPlaneConstraint*>(_viewer->camera()->frame()->constraint());
+}
+
+void ViewerSession::pressKey(int key, Qt::KeyboardModifiers modifiers) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(_viewer.get(), &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(_viewer.get(), &release);
+}
+
+void ViewerSession::drag(Qt::MouseButton button, const QPoint& from, const QPoint& to) {
+  QMouseEvent press(QEvent::MouseButtonPress, from, button, button, Qt::NoModifier);
+  QApplication::sendEvent(_viewer.get(), &press);
+  constexpr int steps = 5;
+  for (int i = 1; i <= steps; ++i) {
+    const QPoint at = from + (to - from) * i / steps;
+    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, button, Qt::NoModifier);
+    QApplication::sendEvent(_viewer.get(), &move);
+  }
+  QMouseEvent release(QEvent::MouseButtonRelease, to, button, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(_viewer.get(), &release);
+}
+
+ondrel::Vec axis(int index) {
+  const ondrel::Vec axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  return axes[index];
+}

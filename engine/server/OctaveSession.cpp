@@ -1,0 +1,175 @@
+// The embedded Octave interpreter of the engine server.
+#include "OctaveSession.h"
+
+#include <iostream>
+#include <new>
+#include <sstream>
+
+#include <octave/builtin-defun-decls.h>
+#include <octave/error.h>
+#include <octave/interpreter.h>
+#include <octave/ov-builtin.h>
+#include <octave/pager.h>
+#include <octave/quit.h>
+#include <octave/sighandlers.h>
+#include <octave/symtab.h>
+
+namespace tellurix {
+namespace {
+
+// Sends what Octave writes to std::cout and std::cerr into one buffer while alive. Puts the
+// old buffers back only where ours is still in place, so a statement that swapped them
+// itself is not undone behind its back.
+class OutputCapture {
+public:
+  explicit OutputCapture(std::streambuf *into) : _into(into) {
+    std::cout.flush();
+    std::cerr.flush();
+    _previousOut = std::cout.rdbuf(into);
+    _previousErr = std::cerr.rdbuf(into);
+  }
+  ~OutputCapture() {
+    try {
+      octave::flush_stdout();
+    } catch (...) {
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    if (std::cout.rdbuf() == _into) std::cout.rdbuf(_previousOut);
+    if (std::cerr.rdbuf() == _into) std::cerr.rdbuf(_previousErr);
+  }
+  OutputCapture(const OutputCapture &) = delete;
+  OutputCapture &operator=(const OutputCapture &) = delete;
+
+private:
+  std::streambuf *_into;
+  std::streambuf *_previousOut{};
+  std::streambuf *_previousErr{};
+};
+
+// The engine's standard input is the protocol's, so nothing may wait for a user's answer.
+octave_value_list refuseKeyboard(const octave_value_list &, int) {
+  error("keyboard: the engine has no interactive input");
+}
+octave_value_list refuseInput(const octave_value_list &, int) {
+  error("input: the engine has no interactive input");
+}
+octave_value_list refuseKbhit(const octave_value_list &, int) {
+  error("kbhit: the engine has no interactive input");
+}
+
+void installRefusals(octave::interpreter &interpreter) {
+  struct Refusal {
+    const char *name;
+    octave_builtin::fcn function;
+  };
+  const Refusal refusals[] = {
+      {"keyboard", refuseKeyboard}, {"input", refuseInput}, {"kbhit", refuseKbhit}};
+  octave::symbol_table &symbols = interpreter.get_symbol_table();
+  for (const Refusal &refusal : refusals)
+    symbols.install_built_in_function(
+        refusal.name, octave_value(new octave_builtin(refusal.function, refusal.name,
+                                                      "tellurix-engine-server", "")));
+}
+
+} // namespace
+
+OctaveSession::OctaveSession() = default;
+
+OctaveSession::~OctaveSession() = default;
+
+bool OctaveSession::start() {
+  try {
+    _interpreter = std::make_unique<octave::interpreter>();
+    octave::interpreter &interpreter = *_interpreter;
+    interpreter.interactive(false);
+    interpreter.read_site_files(false);
+    interpreter.read_init_files(false);
+    interpreter.inhibit_startup_message(true);
+    interpreter.initialize_history(false);
+    interpreter.initialize_load_path(true);
+    if (interpreter.execute() != 0) return false;
+    // Without these the embedded interpreter dies of the first SIGINT.
+    octave::install_signal_handlers();
+    // A stray SIGTERM or SIGHUP must not write octave-workspace files into the cwd.
+    octave::Fsighup_dumps_octave_core(ovl(false));
+    octave::Fsigterm_dumps_octave_core(ovl(false));
+    octave::Fsigquit_dumps_octave_core(ovl(false));
+    octave::Fcrash_dumps_octave_core(interpreter, ovl(false));
+    interpreter.get_output_system().page_screen_output(false);
+    installRefusals(interpreter);
+    return true;
+  } catch (const std::exception &failure) {
+    std::cerr << "tellurix-engine-server: Octave did not start: " << failure.what() << std::endl;
+    return false;
+  } catch (...) {
+    return false;
+  }
+}
+
+OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement) {
+  Outcome outcome;
+  std::stringbuf captured;
+  {
+    OutputCapture capture(&captured);
+    // An interrupt that arrived while we were idle belongs to no statement.
+    octave_interrupt_state = 0;
+    octave_signal_caught = 0;
+    try {
+      int parseStatus = 0;
+      _interpreter->eval_string(statement, false, parseStatus, 0);
+    } catch (const octave::execution_exception &failure) {
+      _interpreter->get_error_system().save_exception(failure);
+      outcome.status = 1;
+      outcome.error = failure.message();
+      _interpreter->recover_from_exception();
+    } catch (const octave::interrupt_exception &) {
+      outcome.status = 1;
+      outcome.error = "interrupted";
+      _interpreter->recover_from_exception();
+    } catch (const octave::exit_exception &request) {
+      outcome.status = 2;
+      outcome.exitStatus = request.exit_status();
+    } catch (const std::bad_alloc &) {
+      outcome.status = 1;
+      outcome.error = "out of memory or dimension too large for Octave's index type";
+      _interpreter->recover_from_exception();
+    }
+  }
+  outcome.output = captured.str();
+  return outcome;
+}
+
+octave_value OctaveSession::variable(const std::string &name) {
+  try {
+    return _interpreter->varval(name);
+  } catch (...) {
+    _interpreter->recover_from_exception();
+    return octave_value();
+  }
+}
+
+void OctaveSession::clearVariable(const std::string &name) {
+  try {
+    if (_interpreter->is_variable(name)) _interpreter->clear_variable(name);
+  } catch (...) {
+    _interpreter->recover_from_exception();
+  }
+}
+
+bool OctaveSession::assign(const std::string &name, const octave_value &value, std::string &error) {
+  try {
+    _interpreter->assign(name, value);
+    return true;
+  } catch (const octave::execution_exception &failure) {
+    error = failure.message();
+  } catch (const std::bad_alloc &) {
+    error = "out of memory";
+  } catch (...) {
+    error = "assignment failed";
+  }
+  _interpreter->recover_from_exception();
+  return false;
+}
+
+} // namespace tellurix

@@ -1,0 +1,180 @@
+// Engine protocol: framing helpers shared by the client library and the server.
+#include "Protocol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace tellurix {
+namespace protocol {
+
+namespace {
+// One system call moves at most this much, so a length never overflows ssize_t.
+constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
+} // namespace
+
+bool elementCount(const std::uint64_t *dims, std::uint32_t ndims, std::uint64_t &count) {
+  std::uint64_t n = 1;
+  for (std::uint32_t i = 0; i < ndims; ++i) {
+    if (dims[i] != 0 && n > UINT64_MAX / dims[i]) return false;
+    n *= dims[i];
+  }
+  count = n;
+  return true;
+}
+
+bool dataBytes(std::uint32_t classId, bool isComplex, std::uint64_t count, std::uint64_t &bytes) {
+  std::uint64_t unit = 0;
+  if (classId == kDoubleClass)
+    unit = isComplex ? 16 : 8;
+  else if (classId == kCharClass)
+    unit = 1;
+  if (unit != 0 && count > UINT64_MAX / unit) return false;
+  bytes = count * unit;
+  return true;
+}
+
+bool isValidName(const char *name) {
+  if (!name) return false;
+  const char first = name[0];
+  if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) return false;
+  std::size_t length = 1;
+  for (const char *p = name + 1; *p; ++p, ++length) {
+    const char c = *p;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
+  }
+  return length <= 63;
+}
+
+// Waits until fd is readable (for descriptors in non-blocking mode).
+bool waitReadable(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  for (;;) {
+    const int got = ::poll(&ready, 1, -1);
+    if (got > 0) return true;
+    if (got < 0 && errno != EINTR) return false;
+  }
+}
+
+bool readExact(int fd, void *buffer, std::size_t size) {
+  char *p = static_cast<char *>(buffer);
+  while (size > 0) {
+    const ssize_t got = ::read(fd, p, size < kMaxChunk ? size : kMaxChunk);
+    if (got > 0) {
+      p += got;
+      size -= static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      return false;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!waitReadable(fd)) return false;
+    } else if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool writeAll(int fd, const void *buffer, std::size_t size) {
+  iovec piece{const_cast<void *>(buffer), size};
+  return writeVector(fd, {piece});
+}
+
+bool writeVector(int fd, std::vector<iovec> pieces) {
+  std::size_t first = 0;
+  while (first < pieces.size()) {
+    if (pieces[first].iov_len == 0) {
+      ++first;
+      continue;
+    }
+    // Cap the total of one call so the count fits ssize_t; writev may transfer less anyway.
+    std::size_t count = 0, total = 0;
+    iovec batch[IOV_MAX < 64 ? IOV_MAX : 64];
+    for (std::size_t i = first; i < pieces.size() && count < sizeof batch / sizeof batch[0]; ++i) {
+      if (total >= kMaxChunk) break;
+      iovec piece = pieces[i];
+      if (piece.iov_len > kMaxChunk - total) piece.iov_len = kMaxChunk - total;
+      batch[count++] = piece;
+      total += piece.iov_len;
+    }
+    const ssize_t sent = ::writev(fd, batch, static_cast<int>(count));
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    std::size_t left = static_cast<std::size_t>(sent);
+    while (left > 0 && first < pieces.size()) {
+      iovec &piece = pieces[first];
+      if (left >= piece.iov_len) {
+        left -= piece.iov_len;
+        ++first;
+      } else {
+        piece.iov_base = static_cast<char *>(piece.iov_base) + left;
+        piece.iov_len -= left;
+        left = 0;
+      }
+    }
+  }
+  return true;
+}
+
+bool Reader::read(void *buffer, std::size_t size) {
+  char *out = static_cast<char *>(buffer);
+  const std::size_t held = std::min(buffered(), size);
+  std::memcpy(out, _buffer + _begin, held);
+  _begin += held;
+  out += held;
+  size -= held;
+  if (size >= kCapacity / 2) return readExact(_fd, out, size);
+  int spins = 0;
+  while (size > 0) {
+    const ssize_t got = ::read(_fd, _buffer, kCapacity);
+    if (got == 0) return false;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      // A short reply is usually microseconds away: ask again a few times before sleeping.
+      if (++spins <= _spinReads) continue;
+      if (!waitReadable(_fd)) return false;
+      continue;
+    }
+    _begin = 0;
+    _end = static_cast<std::size_t>(got);
+    const std::size_t step = std::min(_end, size);
+    std::memcpy(out, _buffer, step);
+    _begin = step;
+    out += step;
+    size -= step;
+  }
+  return true;
+}
+
+bool Reader::skip(std::uint64_t size) {
+  char scratch[4096];
+  while (size > 0) {
+    const std::size_t step = size < sizeof scratch ? static_cast<std::size_t>(size) : sizeof scratch;
+    if (!read(scratch, step)) return false;
+    size -= step;
+  }
+  return true;
+}
+
+bool Reader::readFrameHeader(FrameHeader &header) {
+  return read(&header, sizeof header) && header.magic == kMagic;
+}
+
+void enlargePipe(int fd) {
+#ifdef F_SETPIPE_SZ
+  ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#else
+  (void)fd;
+#endif
+}
+
+} // namespace protocol
+} // namespace tellurix

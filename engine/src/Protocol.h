@@ -1,0 +1,130 @@
+// Engine protocol: framed binary messages between the engine client and the engine server.
+//
+// Every message is a 16-byte frame header (type, 64-bit payload length) followed by the
+// payload. Lengths are 64-bit so a matrix of several GiB fits in one message. Integers are
+// in the byte order of the machines at both ends (both ends are this build, little-endian).
+#ifndef TELLURIX_ENGINE_PROTOCOL_H
+#define TELLURIX_ENGINE_PROTOCOL_H
+
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tellurix {
+namespace protocol {
+
+constexpr std::uint32_t kMagic = 0x54585245; // "ERXT"
+constexpr std::uint32_t kVersion = 1;
+
+enum class MessageType : std::uint32_t {
+  // client -> server
+  Eval = 1,     // payload: statement text
+  GetVariable,  // payload: name
+  PutVariable,  // payload: u64 name length, name, encoded value
+  Ping,         // payload: anything, echoed back
+  Quit,         // no payload, no reply: the server exits
+  // server -> client
+  Hello = 100,  // payload: HelloPayload, sent once when the interpreter is ready
+  EvalReply,    // payload: u32 status, u32 0, u64 output length, output, u64 error length, error
+  Value,        // payload: u32 status, u32 0, then an encoded value (status 0) or a message
+  Status,       // payload: u32 status, u32 0, then a message
+  Pong,         // payload: the ping's payload
+};
+
+enum ReplyStatus : std::uint32_t {
+  kOk = 0,
+  kFailed = 1,  // the request was refused or the statement failed; a message follows
+  kExited = 2,  // the statement ran `exit`; the server ends after this reply
+};
+
+struct FrameHeader {
+  std::uint32_t magic;
+  std::uint32_t type;
+  std::uint64_t length;
+};
+static_assert(sizeof(FrameHeader) == 16, "frame header is 16 bytes");
+
+struct HelloPayload {
+  std::uint32_t version;
+  std::uint32_t pid;  // the server's process id, on the server's host
+};
+
+// Class of a value on the wire: the same numbers as mxClassID in matrix.h (the client
+// checks), kept apart because the server cannot see matrix.h beside Octave's own MX header.
+enum WireClass : std::uint32_t {
+  kUnknownClass = 0, kCellClass, kStructClass, kLogicalClass, kCharClass, kVoidClass,
+  kDoubleClass, kSingleClass, kInt8Class, kUint8Class, kInt16Class, kUint16Class,
+  kInt32Class, kUint32Class, kInt64Class, kUint64Class, kFunctionClass, kSparseClass,
+};
+
+// An encoded value: this header, ndims u64 dimensions, the class name (padded with NULs to
+// a multiple of 8 bytes), then the data: for double, numel doubles of real parts and, when
+// complex, numel doubles of imaginary parts; for char, numel bytes; nothing otherwise.
+struct ValueHeader {
+  std::uint32_t classId;      // WireClass
+  std::uint32_t isComplex;
+  std::uint32_t ndims;        // at least 2
+  std::uint32_t classNameLength;
+};
+static_assert(sizeof(ValueHeader) == 16, "value header is 16 bytes");
+
+// Largest dimension count accepted from the other end.
+constexpr std::uint32_t kMaxDims = 64;
+
+inline std::size_t paddedTo8(std::size_t n) { return (n + 7) & ~std::size_t(7); }
+
+// Number of elements of dims, false on overflow.
+bool elementCount(const std::uint64_t *dims, std::uint32_t ndims, std::uint64_t &count);
+// Bytes of data that follow a value header of this class and shape, false on overflow.
+bool dataBytes(std::uint32_t classId, bool isComplex, std::uint64_t count, std::uint64_t &bytes);
+
+// Workspace variable names: an identifier, at most 63 characters (Octave's namelengthmax).
+bool isValidName(const char *name);
+
+// Blocking I/O on a file descriptor, retried on EINTR and short transfers.
+// Each returns false on end of file or error.
+bool readExact(int fd, void *buffer, std::size_t size);
+bool writeAll(int fd, const void *buffer, std::size_t size);
+// Writes every byte of every piece in order.
+bool writeVector(int fd, std::vector<iovec> pieces);
+
+// Buffered reading of one side of the channel: small pieces of a message (headers, status
+// words, short texts) come out of one read system call; large blocks go straight from the
+// pipe into their destination.
+class Reader {
+public:
+  explicit Reader(int fd = -1) : _fd(fd) {}
+  void reset(int fd) {
+    _fd = fd;
+    _begin = _end = 0;
+  }
+  int fd() const { return _fd; }
+  // For a descriptor in non-blocking mode: how many empty reads to try before sleeping.
+  void setSpinReads(int count) { _spinReads = count; }
+  // Bytes already read from the pipe and not yet handed out.
+  std::size_t buffered() const { return _end - _begin; }
+  // Each returns false on end of file or error.
+  bool read(void *buffer, std::size_t size);
+  bool skip(std::uint64_t size);
+  // Reads a frame header and checks its magic.
+  bool readFrameHeader(FrameHeader &header);
+
+private:
+  static constexpr std::size_t kCapacity = 64 * 1024;
+  int _fd;
+  int _spinReads{0};
+  std::size_t _begin{0};
+  std::size_t _end{0};
+  char _buffer[kCapacity];
+};
+
+// Enlarges a pipe's buffer so large transfers take fewer context switches (best effort).
+void enlargePipe(int fd);
+
+} // namespace protocol
+} // namespace tellurix
+
+#endif

@@ -1,0 +1,323 @@
+// Matrix transfer with a real Octave engine: put/get round trips, what Octave computes from
+// them, every class the engine only reports, N-d shapes, and names that are not identifiers.
+#include "engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// One engine for the whole suite: these tests only put, get and evaluate.
+class Transfer : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ::signal(SIGPIPE, SIG_DFL);
+    engine = engOpen(nullptr);
+    ASSERT_NE(engine, nullptr);
+  }
+  static void TearDownTestSuite() {
+    if (engine) engClose(engine);
+    engine = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(engIsAlive(engine)); }
+  static std::string eval(const std::string &statement) {
+    EXPECT_EQ(engEvalString(engine, statement.c_str()), 0);
+    EXPECT_STREQ(engLastError(engine), "") << statement;
+    size_t length = 0;
+    const char *text = engLastOutput(engine, &length);
+    return std::string(text, length);
+  }
+  static Engine *engine;
+};
+
+Engine *Transfer::engine = nullptr;
+
+mxArray *filledMatrix(mwSize m, mwSize n, bool complex) {
+  mxArray *array = mxCreateDoubleMatrix(m, n, complex ? mxCOMPLEX : mxREAL);
+  for (mwSize i = 0; i < m * n; ++i) {
+    mxGetPr(array)[i] = 0.5 + static_cast<double>(i);
+    if (complex) mxGetPi(array)[i] = -1.25 * static_cast<double>(i) - 3;
+  }
+  return array;
+}
+
+struct ShapeCase {
+  mwSize m, n;
+  bool complex;
+};
+
+class RoundTrip : public Transfer, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(RoundTrip, GivesBackTheSameMatrix) {
+  const ShapeCase c = GetParam();
+  mxArray *sent = filledMatrix(c.m, c.n, c.complex);
+  ASSERT_EQ(engPutVariable(engine, "rt", sent), 0);
+  EXPECT_EQ(eval("printf('%d %d %d', size(rt, 1), size(rt, 2), isreal(rt))"),
+            std::to_string(c.m) + " " + std::to_string(c.n) + " " +
+                (c.complex && c.m * c.n > 0 ? "0" : "1"));
+  mxArray *got = engGetVariable(engine, "rt");
+  ASSERT_NE(got, nullptr);
+  EXPECT_TRUE(mxIsDouble(got));
+  EXPECT_EQ(mxGetM(got), c.m);
+  EXPECT_EQ(mxGetN(got), c.n);
+  EXPECT_EQ(mxGetNumberOfDimensions(got), 2u);
+  const mwSize count = c.m * c.n;
+  EXPECT_EQ(std::memcmp(mxGetPr(got), mxGetPr(sent), count * sizeof(double)), 0);
+  // Octave narrows an all-zero-imaginary or empty complex value to real.
+  if (c.complex && count > 0) {
+    ASSERT_TRUE(mxIsComplex(got));
+    EXPECT_EQ(std::memcmp(mxGetPi(got), mxGetPi(sent), count * sizeof(double)), 0);
+  }
+  mxDestroyArray(sent);
+  mxDestroyArray(got);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RoundTrip,
+                         ::testing::Values(ShapeCase{1, 1, false}, ShapeCase{1, 5, false},
+                                           ShapeCase{5, 1, false}, ShapeCase{3, 4, false},
+                                           ShapeCase{0, 0, false}, ShapeCase{0, 3, false},
+                                           ShapeCase{3, 0, false}, ShapeCase{1, 0, false},
+                                           ShapeCase{0, 1, false}, ShapeCase{1, 1, true},
+                                           ShapeCase{4, 1, true}, ShapeCase{3, 5, true},
+                                           ShapeCase{0, 2, true}, ShapeCase{300, 700, false},
+                                           ShapeCase{257, 300, true}));
+
+TEST_F(Transfer, SpecialValuesSurvive) {
+  mxArray *sent = mxCreateDoubleMatrix(1, 5, mxREAL);
+  const double values[] = {NAN, INFINITY, -INFINITY, -0.0, 4.9e-324};
+  std::memcpy(mxGetPr(sent), values, sizeof values);
+  ASSERT_EQ(engPutVariable(engine, "sv", sent), 0);
+  mxArray *got = engGetVariable(engine, "sv");
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::memcmp(mxGetPr(got), values, sizeof values), 0);
+  mxDestroyArray(sent);
+  mxDestroyArray(got);
+}
+
+TEST_F(Transfer, OctaveComputesWithWhatWasPut) {
+  mxArray *a = filledMatrix(2, 3, false);  // [0.5 2.5 4.5; 1.5 3.5 5.5]
+  ASSERT_EQ(engPutVariable(engine, "A", a), 0);
+  eval("B = A.' * 2 + 1i;");
+  mxArray *b = engGetVariable(engine, "B");
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(mxGetM(b), 3u);
+  ASSERT_EQ(mxGetN(b), 2u);
+  ASSERT_TRUE(mxIsComplex(b));
+  for (mwSize r = 0; r < 3; ++r)
+    for (mwSize c = 0; c < 2; ++c) {
+      EXPECT_EQ(mxGetPr(b)[r + 3 * c], 2 * mxGetPr(a)[c + 2 * r]);
+      EXPECT_EQ(mxGetPi(b)[r + 3 * c], 1.0);
+    }
+  mxDestroyArray(a);
+  mxDestroyArray(b);
+}
+
+TEST_F(Transfer, OctaveSeesColumnMajorOrder) {
+  mxArray *a = filledMatrix(2, 2, false);
+  ASSERT_EQ(engPutVariable(engine, "M", a), 0);
+  EXPECT_EQ(eval("printf('%g ', M(1,1), M(2,1), M(1,2), M(2,2))"), "0.5 1.5 2.5 3.5 ");
+  mxDestroyArray(a);
+}
+
+TEST_F(Transfer, StringsGoBothWays) {
+  for (const char *text : {"", "a", "hello world", "caf\xc3\xa9 \xe2\x82\xac"}) {
+    mxArray *sent = mxCreateString(text);
+    ASSERT_EQ(engPutVariable(engine, "s", sent), 0);
+    EXPECT_EQ(eval("printf('%s|%d', class(s), numel(s))"),
+              std::string("char|") + std::to_string(std::strlen(text)));
+    mxArray *got = engGetVariable(engine, "s");
+    ASSERT_NE(got, nullptr);
+    EXPECT_TRUE(mxIsChar(got));
+    std::vector<char> buffer(mxGetM(got) * mxGetN(got) + 1);
+    EXPECT_EQ(mxGetString(got, buffer.data(), buffer.size()), 0);
+    EXPECT_STREQ(buffer.data(), text);
+    mxDestroyArray(sent);
+    mxDestroyArray(got);
+  }
+}
+
+TEST_F(Transfer, EmbeddedNulTravelsAsAByte) {
+  eval("z = ['ab' char(0) 'cd'];");
+  mxArray *got = engGetVariable(engine, "z");
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(mxGetN(got), 5u);
+  EXPECT_EQ(std::memcmp(mxGetChars(got), "ab\0cd", 5), 0);
+  ASSERT_EQ(engPutVariable(engine, "z2", got), 0);
+  EXPECT_EQ(eval("printf('%d ', double(z2))"), "97 98 0 99 100 ");
+  mxDestroyArray(got);
+}
+
+TEST_F(Transfer, MultiRowCharArraysAreColumnMajor) {
+  eval("t = ['abc'; 'def'];");
+  mxArray *got = engGetVariable(engine, "t");
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(mxGetM(got), 2u);
+  EXPECT_EQ(mxGetN(got), 3u);
+  EXPECT_EQ(std::memcmp(mxGetChars(got), "adbecf", 6), 0);
+  ASSERT_EQ(engPutVariable(engine, "t2", got), 0);
+  EXPECT_EQ(eval("printf('%s|%s|%d', t2(1,:), t2(2,:), isequal(t, t2))"), "abc|def|1");
+  mxDestroyArray(got);
+}
+
+struct DoubleLikeCase {
+  const char *expression;
+  mwSize m, n;
+  std::vector<double> real;
+};
+
+class DoubleLike : public Transfer, public ::testing::WithParamInterface<DoubleLikeCase> {};
+
+TEST_P(DoubleLike, BecomesAPlainDoubleMatrix) {
+  const DoubleLikeCase c = GetParam();
+  eval(std::string("d = ") + c.expression + ";");
+  mxArray *got = engGetVariable(engine, "d");
+  ASSERT_NE(got, nullptr) << c.expression;
+  EXPECT_TRUE(mxIsDouble(got));
+  EXPECT_FALSE(mxIsComplex(got));
+  EXPECT_EQ(mxGetM(got), c.m);
+  EXPECT_EQ(mxGetN(got), c.n);
+  for (size_t i = 0; i < c.real.size(); ++i) EXPECT_EQ(mxGetPr(got)[i], c.real[i]) << i;
+  mxDestroyArray(got);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DoubleLike,
+    ::testing::Values(DoubleLikeCase{"1:5", 1, 5, {1, 2, 3, 4, 5}},
+                      DoubleLikeCase{"eye(3)", 3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+                      DoubleLikeCase{"pi", 1, 1, {M_PI}}, DoubleLikeCase{"[]", 0, 0, {}},
+                      DoubleLikeCase{"zeros(0, 4)", 0, 4, {}},
+                      DoubleLikeCase{"complex(2, 0) * 1", 1, 1, {2}}));
+
+struct ReportedCase {
+  const char *expression;
+  mxClassID classId;
+  const char *className;
+  std::vector<mwSize> dims;
+};
+
+class Reported : public Transfer, public ::testing::WithParamInterface<ReportedCase> {};
+
+TEST_P(Reported, HasClassAndDimsButNoData) {
+  const ReportedCase c = GetParam();
+  eval(std::string("u = ") + c.expression + ";");
+  mxArray *got = engGetVariable(engine, "u");
+  ASSERT_NE(got, nullptr) << c.expression;
+  EXPECT_EQ(mxGetClassID(got), c.classId) << c.expression;
+  EXPECT_STREQ(mxGetClassName(got), c.className) << c.expression;
+  EXPECT_FALSE(mxIsDouble(got));
+  EXPECT_FALSE(mxIsChar(got));
+  EXPECT_EQ(mxGetPr(got), nullptr);
+  EXPECT_EQ(mxGetChars(got), nullptr);
+  ASSERT_EQ(mxGetNumberOfDimensions(got), c.dims.size()) << c.expression;
+  for (size_t i = 0; i < c.dims.size(); ++i) EXPECT_EQ(mxGetDimensions(got)[i], c.dims[i]);
+  // A reported value cannot be put back.
+  EXPECT_NE(engPutVariable(engine, "u2", got), 0);
+  mxDestroyArray(got);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, Reported,
+    ::testing::Values(ReportedCase{"single([1 2 3])", mxSINGLE_CLASS, "single", {1, 3}},
+                      ReportedCase{"int8(1)", mxINT8_CLASS, "int8", {1, 1}},
+                      ReportedCase{"uint8([1;2])", mxUINT8_CLASS, "uint8", {2, 1}},
+                      ReportedCase{"int16(1)", mxINT16_CLASS, "int16", {1, 1}},
+                      ReportedCase{"uint16(1)", mxUINT16_CLASS, "uint16", {1, 1}},
+                      ReportedCase{"int32(1)", mxINT32_CLASS, "int32", {1, 1}},
+                      ReportedCase{"uint32(1)", mxUINT32_CLASS, "uint32", {1, 1}},
+                      ReportedCase{"int64(1)", mxINT64_CLASS, "int64", {1, 1}},
+                      ReportedCase{"uint64(1)", mxUINT64_CLASS, "uint64", {1, 1}},
+                      ReportedCase{"true", mxLOGICAL_CLASS, "logical", {1, 1}},
+                      ReportedCase{"[true false]", mxLOGICAL_CLASS, "logical", {1, 2}},
+                      ReportedCase{"{1, 'a', 3}", mxCELL_CLASS, "cell", {1, 3}},
+                      ReportedCase{"struct('a', {1, 2})", mxSTRUCT_CLASS, "struct", {1, 2}},
+                      ReportedCase{"sparse(eye(4))", mxSPARSE_CLASS, "double", {4, 4}},
+                      ReportedCase{"sparse([true false])", mxSPARSE_CLASS, "logical", {1, 2}},
+                      ReportedCase{"@sin", mxFUNCTION_CLASS, "function_handle", {1, 1}},
+                      ReportedCase{"int8(ones(2, 3, 4))", mxINT8_CLASS, "int8", {2, 3, 4}},
+                      ReportedCase{"containers.Map()", mxUNKNOWN_CLASS, "containers.Map",
+                                   {1, 1}}));
+
+TEST_F(Transfer, NdDoublesKeepTheirDimensions) {
+  eval("nd = reshape(1:24, 2, 3, 4);");
+  mxArray *got = engGetVariable(engine, "nd");
+  ASSERT_NE(got, nullptr);
+  EXPECT_TRUE(mxIsDouble(got));
+  ASSERT_EQ(mxGetNumberOfDimensions(got), 3u);
+  EXPECT_EQ(mxGetDimensions(got)[0], 2u);
+  EXPECT_EQ(mxGetDimensions(got)[1], 3u);
+  EXPECT_EQ(mxGetDimensions(got)[2], 4u);
+  EXPECT_EQ(mxGetM(got), 2u);
+  EXPECT_EQ(mxGetN(got), 12u);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(mxGetPr(got)[i], i + 1);
+  // Put back, it keeps the shape too.
+  ASSERT_EQ(engPutVariable(engine, "nd2", got), 0);
+  EXPECT_EQ(eval("printf('%d', isequal(nd, nd2))"), "1");
+  mxDestroyArray(got);
+}
+
+TEST_F(Transfer, MissingVariableGivesNullAndTheSessionGoesOn) {
+  eval("clear nothing_here");
+  EXPECT_EQ(engGetVariable(engine, "nothing_here"), nullptr);
+  EXPECT_TRUE(engIsAlive(engine));
+  EXPECT_EQ(eval("disp(3)"), "3\n");
+}
+
+class BadName : public Transfer, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(BadName, IsRefusedAndNeverRuns) {
+  const char *name = GetParam();
+  eval("clear all; marker = 0;");
+  mxArray *value = mxCreateDoubleMatrix(1, 1, mxREAL);
+  EXPECT_NE(engPutVariable(engine, name, value), 0) << name;
+  EXPECT_EQ(engGetVariable(engine, name), nullptr) << name;
+  mxDestroyArray(value);
+  EXPECT_TRUE(engIsAlive(engine));
+  EXPECT_EQ(eval("printf('%d %d', marker, numel(who()))"), "0 1") << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BadName,
+    ::testing::Values("", "1abc", "_x", "a b", "marker=1", "marker = 1;", "x;marker=1",
+                      "disp(1);marker=1", "x(1)", "a.b", "a-b", "caf\xc3\xa9",
+                      "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcd"));
+
+TEST_F(Transfer, KeywordsAreNotVariables) {
+  mxArray *value = mxCreateDoubleMatrix(1, 1, mxREAL);
+  for (const char *keyword : {"for", "end", "function"})
+    EXPECT_NE(engPutVariable(engine, keyword, value), 0) << keyword;
+  mxDestroyArray(value);
+  EXPECT_TRUE(engIsAlive(engine));
+}
+
+TEST_F(Transfer, LongestValidNameWorks) {
+  const std::string name(63, 'n');
+  mxArray *value = mxCreateString("ok");
+  EXPECT_EQ(engPutVariable(engine, name.c_str(), value), 0);
+  mxArray *got = engGetVariable(engine, name.c_str());
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(mxGetN(got), 2u);
+  mxDestroyArray(value);
+  mxDestroyArray(got);
+}
+
+TEST_F(Transfer, RepeatedPutAndGetKeepWorking) {
+  mxArray *sent = filledMatrix(50, 40, true);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(engPutVariable(engine, "rep", sent), 0);
+    mxArray *got = engGetVariable(engine, "rep");
+    ASSERT_NE(got, nullptr);
+    ASSERT_EQ(std::memcmp(mxGetPi(got), mxGetPi(sent), 2000 * sizeof(double)), 0);
+    mxDestroyArray(got);
+  }
+  mxDestroyArray(sent);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// Frame cost of the viewer at 600 by 400: the ribbon scene, the same frame with an empty
+// draw() (the library's own per-frame work), and the time from process start to first frame.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+#include "HelixRibbon.h"
+#include "ondrel/Ondrel.h"
+
+namespace {
+
+class BenchViewer : public Ondrel {
+public:
+  bool withRibbon = true;
+
+protected:
+  void init() override { help(); }
+  void draw() override {
+    if (withRibbon) drawHelixRibbon();
+  }
+};
+
+double medianOf(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+long long monotonicNanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// The platform's floor: a bare GL widget that only clears and swaps, as every frame must.
+class BareWidget : public QGLWidget {
+protected:
+  void paintGL() override { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+};
+
+// Median milliseconds of one complete frame (drawn, swapped and finished by the GL).
+template <class Widget>
+double medianFrameMs(Widget& viewer, int frames) {
+  std::vector<double> samples;
+  QElapsedTimer timer;
+  for (int i = 0; i < frames + 20; ++i) {
+    timer.start();
+    viewer.updateGL();
+    glFinish();
+    if (i >= 20) samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  return medianOf(samples);
+}
+
+// Child mode: a demo-like program that reports when its first frame is finished.
+int firstFrameChild(int argc, char** argv) {
+  QApplication application(argc, argv);
+  BenchViewer viewer;
+  viewer.setWindowTitle("bench");
+  QObject::connect(&viewer, &Ondrel::drawFinished, [&] {
+    glFinish();
+    std::printf("%lld\n", monotonicNanoseconds());
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
+  viewer.show();
+  return application.exec();
+}
+
+double medianStartToFirstFrameMs(const char* self) {
+  std::vector<double> samples;
+  for (int i = 0; i < 11; ++i) {
+    QProcess child;
+    const long long start = monotonicNanoseconds();
+    child.start(self, {"--first-frame"});
+    if (!child.waitForFinished(30000)) return -1.0;
+    const long long firstFrame = child.readAllStandardOutput().trimmed().toLongLong();
+    if (i > 0) samples.push_back(double(firstFrame - start) / 1e6);
+  }
+  return medianOf(samples);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && QByteArray(argv[1]) == "--first-frame") return firstFrameChild(argc, argv);
+
+  QApplication application(argc, argv);
+  BenchViewer viewer;
+  viewer.setStateFileName("/dev/null");
+  viewer.show();
+  application.processEvents();
+  viewer.makeCurrent();
+
+  BareWidget bare;
+  bare.resize(600, 400);
+  bare.show();
+  application.processEvents();
+
+  // Interleave the three, so drift on a busy machine hits them alike.
+  std::vector<double> ribbonRuns, emptyRuns, bareRuns;
+  for (int round = 0; round < 5; ++round) {
+    viewer.withRibbon = true;
+    ribbonRuns.push_back(medianFrameMs(viewer, 100));
+    viewer.withRibbon = false;
+    emptyRuns.push_back(medianFrameMs(viewer, 100));
+    bareRuns.push_back(medianFrameMs(bare, 100));
+  }
+  const double ribbon = medianOf(ribbonRuns), empty = medianOf(emptyRuns), floor = medianOf(bareRuns);
+  const double startup = medianStartToFirstFrameMs(argv[0]);
+
+  std::printf("viewer frame, ribbon scene, 600x400: median %.3f ms\n", ribbon);
+  std::printf("viewer frame, empty draw(),  600x400: median %.3f ms\n", empty);
+  std::printf("bare GL widget, clear and swap only:   median %.3f ms\n", floor);
+  std::printf("empty frame / ribbon frame: %.0f%%; library's own work beyond clear and swap: %.3f ms, "
+              "%.0f%% of a ribbon frame (target under 10%%)\n",
+              100.0 * empty / ribbon, empty - floor, 100.0 * (empty - floor) / ribbon);
+  std::printf("process start to first finished frame: median %.1f ms (target 300 ms)\n", startup);
+  viewer.setStateFileName("");
+  return 0;
+}

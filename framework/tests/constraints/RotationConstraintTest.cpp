@@ -1,0 +1,128 @@
+// How WorldConstraint and LocalConstraint filter a frame's rotations, which frames take in
+// their own coordinates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "GeometryAssertions.h"
+#include "ondrel/Frame.h"
+#include "ondrel/LocalConstraint.h"
+#include "ondrel/WorldConstraint.h"
+
+using ondrel::AxisPlaneConstraint;
+using ondrel::Frame;
+using ondrel::Quaternion;
+using ondrel::Vec;
+
+namespace {
+
+// Local X is world -Z, local Z is world +X.
+Frame turnedFrame() { return Frame({1, 2, 3}, Quaternion(Vec(0, 1, 0), M_PI / 2)); }
+
+enum class Reference { World, Local };
+
+std::unique_ptr<AxisPlaneConstraint> makeConstraint(Reference reference) {
+  if (reference == Reference::World) return std::make_unique<ondrel::WorldConstraint>();
+  return std::make_unique<ondrel::LocalConstraint>();
+}
+
+struct RotationCase {
+  const char* name;
+  Reference reference;
+  AxisPlaneConstraint::Type type;
+  Vec direction;
+  Vec turnAxis;  // in the frame's coordinates
+  double turnAngle;
+  Vec keptAxis;  // the rotation left, in the frame's coordinates; zero for none
+  double keptAngle;
+};
+
+const RotationCase rotationCases[] = {
+    {"WorldFreePasses", Reference::World, AxisPlaneConstraint::FREE, {1, 0, 0}, {1, 1, 0}, 0.6, {1, 1, 0}, 0.6},
+    {"WorldPlaneMeansNothingAndPasses", Reference::World, AxisPlaneConstraint::PLANE, {1, 0, 0}, {1, 1, 0}, 0.6, {1, 1, 0}, 0.6},
+    {"WorldForbiddenStops", Reference::World, AxisPlaneConstraint::FORBIDDEN, {1, 0, 0}, {1, 1, 0}, 0.6, {0, 0, 0}, 0},
+    // World -Z is the frame's X: the axis is projected on it and the angle kept.
+    {"WorldAxisMinusZIsLocalX", Reference::World, AxisPlaneConstraint::AXIS, {0, 0, -1}, {1, 1, 0}, 0.6, {1, 0, 0}, 0.6},
+    {"WorldAxisXIsLocalZ", Reference::World, AxisPlaneConstraint::AXIS, {3, 0, 0}, {0, 1, 1}, 0.6, {0, 0, 1}, 0.6},
+    {"WorldAxisKeepsTheTurnsSense", Reference::World, AxisPlaneConstraint::AXIS, {1, 0, 0}, {0, 0.5f, -1}, 0.6, {0, 0, -1}, 0.6},
+    {"WorldAxisPerpendicularTurnStops", Reference::World, AxisPlaneConstraint::AXIS, {1, 0, 0}, {1, 0, 0}, 0.6, {0, 0, 0}, 0},
+    {"WorldAxisKeepsLargeAngles", Reference::World, AxisPlaneConstraint::AXIS, {0, 1, 0}, {1, 1, 0}, 4.0, {0, 1, 0}, 4.0},
+    {"WorldAxisWithoutDirectionPasses", Reference::World, AxisPlaneConstraint::AXIS, {0, 0, 0}, {1, 1, 0}, 0.6, {1, 1, 0}, 0.6},
+    {"LocalFreePasses", Reference::Local, AxisPlaneConstraint::FREE, {1, 0, 0}, {0, 1, 1}, 0.6, {0, 1, 1}, 0.6},
+    {"LocalPlaneMeansNothingAndPasses", Reference::Local, AxisPlaneConstraint::PLANE, {0, 1, 0}, {0, 1, 1}, 0.6, {0, 1, 1}, 0.6},
+    {"LocalForbiddenStops", Reference::Local, AxisPlaneConstraint::FORBIDDEN, {0, 1, 0}, {0, 1, 1}, 0.6, {0, 0, 0}, 0},
+    {"LocalAxisX", Reference::Local, AxisPlaneConstraint::AXIS, {1, 0, 0}, {1, 1, 0}, 0.6, {1, 0, 0}, 0.6},
+    // The same direction read in world coordinates would let this turn through whole.
+    {"LocalAxisXStopsTurnAboutLocalZ", Reference::Local, AxisPlaneConstraint::AXIS, {1, 0, 0}, {0, 0, 1}, 0.6, {0, 0, 0}, 0},
+    {"LocalAxisWithoutDirectionPasses", Reference::Local, AxisPlaneConstraint::AXIS, {0, 0, 0}, {0, 1, 1}, 0.6, {0, 1, 1}, 0.6},
+};
+
+// Failures name the row rather than dumping its bytes.
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
+
+class RotationConstraint : public ::testing::TestWithParam<RotationCase> {};
+
+TEST_P(RotationConstraint, TurnsTheFrameByWhatTheTypeLets) {
+  const RotationCase& c = GetParam();
+  const auto constraint = makeConstraint(c.reference);
+  constraint->setRotationConstraintType(c.type);
+  constraint->setRotationConstraintDirection(c.direction);
+  Frame frame = turnedFrame();
+  const Quaternion start = frame.orientation();
+  frame.setConstraint(constraint.get());
+
+  frame.rotate(Quaternion(c.turnAxis, c.turnAngle));
+
+  EXPECT_TRUE(sameRotation(frame.orientation(), start * Quaternion(c.keptAxis, c.keptAngle)));
+}
+
+TEST_P(RotationConstraint, LeavesTranslationsAlone) {
+  const RotationCase& c = GetParam();
+  const auto constraint = makeConstraint(c.reference);
+  constraint->setRotationConstraintType(c.type);
+  constraint->setRotationConstraintDirection(c.direction);
+  Frame frame = turnedFrame();
+  const Vec start = frame.position();
+  frame.setConstraint(constraint.get());
+
+  frame.translate(Vec(1, 2, 3));
+
+  EXPECT_TRUE(vecNear(frame.position() - start, {1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RotationConstraint, ::testing::ValuesIn(rotationCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A camera-like frame swung about the origin: under an axis rotation it turns about that axis
+// only, so its height along the axis and its distance from the axis stay put.
+TEST(RotationAroundPoint, AxisRotationSwingsThePositionAboutTheAxisOnly) {
+  ondrel::WorldConstraint constraint;
+  constraint.setRotationConstraintType(AxisPlaneConstraint::AXIS);
+  constraint.setRotationConstraintDirection({0, 1, 0});
+  Frame frame({0, 0.5f, 5}, Quaternion());
+  frame.setConstraint(&constraint);
+
+  frame.rotateAroundPoint(Quaternion(Vec(1, 1, 0), 0.8), Vec(0, 0, 0));
+
+  const Vec p = frame.position();
+  EXPECT_NEAR(p.y, 0.5f, 1e-5);
+  EXPECT_NEAR(std::hypot(p.x, p.z), 5.0, 1e-4);
+  EXPECT_NEAR(std::atan2(p.x, p.z), 0.8, 1e-4);
+  EXPECT_TRUE(sameRotation(frame.orientation(), Quaternion(Vec(0, 1, 0), 0.8)));
+}
+
+TEST(RotationAroundPoint, ForbiddenRotationKeepsThePose) {
+  ondrel::LocalConstraint constraint;
+  constraint.setRotationConstraintType(AxisPlaneConstraint::FORBIDDEN);
+  const Frame start = turnedFrame();
+  Frame frame = start;
+  frame.setConstraint(&constraint);
+
+  frame.rotateAroundPoint(Quaternion(Vec(1, 1, 0), 0.8), Vec(0, 0, 0));
+
+  EXPECT_TRUE(vecNear(frame.position(), start.position()));
+  EXPECT_TRUE(sameRotation(frame.orientation(), start.orientation()));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// Test support: what a drawing routine sends to OpenGL, read back with feedback mode.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "ondrel/Vec.h"
+
+namespace ondrel::testing {
+
+struct CapturedVertex {
+  Vec position;   // as sent, under identity matrices
+  float color[4]; // the current colour (lighting off)
+  Vec normal;     // the current normal (see captureVertices)
+};
+
+// Runs draw under identity matrices in feedback mode and returns the vertices of every
+// triangle, line or point it produced, in order. A GL context must be current. Positions must
+// lie within [-1, 1] on each axis (feedback clips like drawing does). With withNormals, draw
+// runs twice more under three coloured directional lights to read each vertex's normal back.
+std::vector<CapturedVertex> captureVertices(const std::function<void()>& draw, bool withNormals = false);
+
+// The distinct vertices (position, colour and normal alike) in order of first appearance.
+std::vector<CapturedVertex> distinctVertices(const std::vector<CapturedVertex>& vertices);
+
+// True if some captured vertex lies within tolerance of position (and colour, if given).
+bool containsVertex(const std::vector<CapturedVertex>& vertices, const Vec& position,
+                    const float* color = nullptr, float tolerance = 1e-5f);
+
+}  // namespace ondrel::testing

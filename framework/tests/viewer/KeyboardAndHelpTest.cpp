@@ -1,0 +1,99 @@
+// Key bindings, the help window and the small parts of the widget's interface.
+#include <QSignalSpy>
+
+#include "ondrel/HelpWindow.h"
+#include "ViewerFixture.h"
+
+namespace {
+
+struct ToggleCase {
+  int key;
+  bool (Ondrel::*state)() const;
+  const char* signal;
+};
+
+TEST_F(ViewerTest, ToggleKeysFlipTheirOptionSignalAndRedraw) {
+  const ToggleCase cases[] = {{Qt::Key_A, &Ondrel::axisIsDrawn, SIGNAL(axisIsDrawnChanged(bool))},
+                              {Qt::Key_G, &Ondrel::gridIsDrawn, SIGNAL(gridIsDrawnChanged(bool))},
+                              {Qt::Key_F, &Ondrel::FPSIsDisplayed, SIGNAL(FPSIsDisplayedChanged(bool))}};
+  for (const ToggleCase& c : cases) {
+    QSignalSpy spy(viewer.get(), c.signal);
+    const bool before = (viewer.get()->*c.state)();
+    const int draws = viewer->draws;
+    press(c.key);
+    EXPECT_NE((viewer.get()->*c.state)(), before) << c.key;
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toBool(), !before);
+    EXPECT_EQ(viewer->draws, draws + 1);
+    press(c.key, Qt::ShiftModifier);  // Shift does not change the binding
+    EXPECT_EQ((viewer.get()->*c.state)(), before) << c.key;
+  }
+}
+
+TEST_F(ViewerTest, StereoKeyWarnsWhereTheDisplayHasNoStereo) {
+  ASSERT_FALSE(viewer->format().stereo());
+  WarningCapture warnings;
+  QSignalSpy spy(viewer.get(), SIGNAL(stereoChanged(bool)));
+  press(Qt::Key_S);
+  EXPECT_FALSE(viewer->displaysInStereo());
+  EXPECT_EQ(warnings.messages, QStringList{"Stereo not supported on this display"});
+  EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(ViewerTest, HelpKeyOpensOneWindowWithThreePages) {
+  viewer->setKeyDescription(Qt::Key_Z, "Zaps the <scene>");
+  viewer->setKeyDescription(Qt::Key_G, "Grows the garden");
+  press(Qt::Key_H);
+  auto* help = qobject_cast<ondrel::HelpWindow*>(viewer->helpWidget());
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->isWindow());
+  EXPECT_EQ(help->count(), 3);
+  EXPECT_EQ(help->pageText(0), viewer->helpText);
+  const QString keyboard = help->pageText(1);
+  EXPECT_TRUE(keyboard.contains("Zaps the &lt;scene&gt;"));
+  // The program's own description takes the key from the library's binding.
+  EXPECT_TRUE(keyboard.contains("Grows the garden"));
+  EXPECT_FALSE(keyboard.contains("Toggles the display of the XY grid"));
+  EXPECT_TRUE(keyboard.contains("Toggles the display of the world axis"));
+  EXPECT_TRUE(help->pageText(2).contains("Rotates the camera around the scene centre"));
+  EXPECT_EQ(viewer->mouseBindingsString(), viewer->mouseString());
+  EXPECT_EQ(viewer->shortcutBindingsString(), viewer->keyboardString());
+
+  // A second help() reuses the window and shows the current texts.
+  viewer->helpText = "<h2>Changed</h2>";
+  viewer->help();
+  EXPECT_EQ(viewer->helpWidget(), help);
+  EXPECT_EQ(help->pageText(0), viewer->helpText);
+}
+
+TEST_F(ViewerTest, EscapeClosesTheWindowAndOtherKeysPassThrough) {
+  QKeyEvent unbound(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier);
+  viewer->keyPressEvent(&unbound);
+  EXPECT_FALSE(unbound.isAccepted());
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(viewer->isVisible());
+}
+
+TEST_F(ViewerTest, SettersRedrawOnlyOnceReady) {
+  CountingViewer fresh;
+  QSignalSpy spy(&fresh, SIGNAL(axisIsDrawnChanged(bool)));
+  fresh.setAxisIsDrawn(true);
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(fresh.draws, 0);
+  EXPECT_EQ(fresh.inits, 0);
+
+  const int draws = viewer->draws;
+  viewer->setAxisIsDrawn(true);
+  EXPECT_EQ(viewer->draws, draws + 1);
+}
+
+TEST_F(ViewerTest, AnimateOnlyAsksForAnimation) {
+  QSignalSpy spy(viewer.get(), SIGNAL(animateNeeded()));
+  const int draws = viewer->draws;
+  viewer->animate();
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(viewer->draws, draws);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+"""tellurix benchmark: statement round trip, start-up, transfer rates and peak memory.
+
+Every figure stands beside a reference measured in the same run on the same machine:
+a bare pipe round trip to a child process, Octave's own start, and NumPy copies of the
+same bytes.
+"""
+import os
+import statistics
+import subprocess
+import time
+
+import numpy as np
+
+import tellurix
+
+OCTAVE_START = ["octave-cli", "--norc", "--no-history", "--quiet", "--no-window-system",
+                "--eval", "x=1;"]
+
+
+def median_seconds(action, repeats):
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        action()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def descendants():
+    found, pending = [], [os.getpid()]
+    while pending:
+        pid = pending.pop()
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as listing:
+                children = [int(p) for p in listing.read().split()]
+            found += children
+            pending += children
+    return found
+
+
+def status_kib(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def reset_peak(pid):
+    with open(f"/proc/{pid}/clear_refs", "w") as control:
+        control.write("5")  # peak RSS starts again from the current RSS
+
+
+def pipe_round_trip(repeats):
+    """One byte to `cat` and back: the bare cost of a round trip through two pipes."""
+    child = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+    to_child, from_child = child.stdin.fileno(), child.stdout.fileno()
+
+    def once():
+        os.write(to_child, b"x")
+        os.read(from_child, 1)
+
+    for _ in range(100):
+        once()
+    seconds = median_seconds(once, repeats)
+    child.stdin.close()
+    child.wait()
+    return seconds
+
+
+def report_latency():
+    handle = tellurix.open()
+    for _ in range(100):
+        tellurix.eval(handle, "x=1;")
+    eval_s = median_seconds(lambda: tellurix.eval(handle, "x=1;"), 3000)
+    tellurix.close(handle)
+    pipe_s = pipe_round_trip(3000)
+    print(f"eval(h, 'x=1;') round trip  median {eval_s * 1e6:8.1f} us   "
+          f"bare pipe round trip {pipe_s * 1e6:6.1f} us   ratio {eval_s / pipe_s:5.2f}")
+
+    def open_first_statement():
+        h = tellurix.open()
+        tellurix.eval(h, "x=1;")
+        tellurix.close(h)
+
+    open_s = median_seconds(open_first_statement, 7)
+    octave_s = median_seconds(lambda: subprocess.run(OCTAVE_START, check=True,
+                                                     stdin=subprocess.DEVNULL), 7)
+    print(f"open() to first statement   median {open_s * 1e3:8.1f} ms   "
+          f"octave-cli start     {octave_s * 1e3:6.1f} ms   ratio {open_s / octave_s:5.2f}")
+    print(f"  (octave-cli options: {' '.join(OCTAVE_START[1:])})")
+
+
+def report_transfer(handle, label, value, repeats):
+    gigabytes = value.nbytes / 1e9
+    put_s = median_seconds(lambda: tellurix.put(handle, "A", value), repeats)
+    get_s = median_seconds(lambda: tellurix.get(handle, "A"), repeats)
+    copy_s = median_seconds(lambda: value.copy(), repeats)
+    transpose_s = median_seconds(lambda: np.ascontiguousarray(value.T), repeats)
+    rates = {"put": gigabytes / put_s, "get": gigabytes / get_s,
+             "copy": gigabytes / copy_s, "transpose": gigabytes / transpose_s}
+    print(f"{label:<22} put {rates['put']:5.2f} GB/s  get {rates['get']:5.2f} GB/s   "
+          f"numpy copy {rates['copy']:5.2f}  transpose copy {rates['transpose']:5.2f} GB/s")
+    for side in ("put", "get"):
+        print(f"{'':<22} {side}/copy {rates[side] / rates['copy']:5.2f}   "
+              f"{side}/transpose {rates[side] / rates['transpose']:5.2f}")
+
+
+def report_peak_memory(handle, value):
+    """Peak resident memory above the starting point, in each process, per direction."""
+    (server,) = [p for p in descendants() if "engine" in open(f"/proc/{p}/comm").read()][:1]
+    payload_mb = value.nbytes / 2**20
+    tellurix.put(handle, "A", np.zeros(1))
+    for side, action in (("put", lambda: tellurix.put(handle, "A", value)),
+                         ("get", lambda: tellurix.get(handle, "A"))):
+        base = {pid: status_kib(pid, "VmRSS") for pid in ("self", server)}
+        for pid in base:
+            reset_peak(pid)
+        result = action()
+        peaks = {pid: (status_kib(pid, "VmHWM") - base[pid]) / 1024 for pid in base}
+        del result
+        print(f"4000x4000 {side}: peak extra memory  python {peaks['self']:7.1f} MB   "
+              f"engine server {peaks[server]:7.1f} MB   (payload {payload_mb:.1f} MB)")
+
+
+def main():
+    report_latency()
+    rng = np.random.default_rng(0)
+    handle = tellurix.open()
+    try:
+        report_transfer(handle, "real 1000x1000", rng.standard_normal((1000, 1000)), 9)
+        report_transfer(handle, "complex 1000x1000",
+                        rng.standard_normal((1000, 1000)) + 1j * rng.standard_normal((1000, 1000)),
+                        9)
+        big = rng.standard_normal((4000, 4000))
+        report_transfer(handle, "real 4000x4000", big, 5)
+        tellurix.eval(handle, "clear A;")
+        report_peak_memory(handle, big)
+    finally:
+        tellurix.close(handle)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,65 @@
+/* get and put: parse, look the session up, then one conversion each way. Every matrix
+   fetched or made here is destroyed before returning; the engine keeps its own copies. */
+#include "transfer.h"
+
+#include "engine.h"
+#include "errors.h"
+#include "from_python.h"
+#include "handle_table.h"
+#include "to_python.h"
+
+PyObject *tellurix_get(PyObject *self, PyObject *args)
+{
+    (void)self;
+    int handle;
+    const char *name;
+    if (!PyArg_ParseTuple(args, "is:get", &handle, &name))
+        return NULL;
+    Engine *session = handle_table_find(handle);
+    if (session == NULL)
+        return NULL;
+    mxArray *matrix = engGetVariable(session, name);
+    if (matrix == NULL) {
+        set_error_formatted(PyExc_RuntimeError, "Unable to get matrix from MATLAB workspace");
+        return NULL;
+    }
+    PyObject *result;
+    if (mxIsChar(matrix)) {
+        result = matrix_to_string(matrix);
+    } else if (mxIsDouble(matrix)) {
+        result = matrix_to_array(matrix);
+    } else {
+        set_error_formatted(PyExc_RuntimeError,
+                            "Only floating-point and character arrays are currently supported");
+        result = NULL;
+    }
+    mxDestroyArray(matrix);
+    return result;
+}
+
+PyObject *tellurix_put(PyObject *self, PyObject *args)
+{
+    (void)self;
+    int handle;
+    const char *name;
+    PyObject *value;
+    if (!PyArg_ParseTuple(args, "isO:put", &handle, &name, &value))
+        return NULL;
+    Engine *session = handle_table_find(handle);
+    if (session == NULL)
+        return NULL;
+    /* Our own reference, so the value outlives whatever the conversion calls back into. */
+    Py_INCREF(value);
+    mxArray *matrix = PyUnicode_Check(value) || PyBytes_Check(value) ? string_to_matrix(value)
+                                                                     : value_to_matrix(value);
+    Py_DECREF(value);
+    if (matrix == NULL)
+        return NULL;
+    int status = engPutVariable(session, name, matrix);
+    mxDestroyArray(matrix);
+    if (status != 0) {
+        set_error_formatted(PyExc_RuntimeError, "Unable to put matrix into MATLAB workspace");
+        return NULL;
+    }
+    Py_RETURN_NONE;
+}

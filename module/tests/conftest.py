@@ -1,0 +1,82 @@
+"""Shared fixtures: real engine sessions and a look at the processes they run."""
+import os
+
+import pytest
+
+import tellurix
+
+
+@pytest.fixture(scope="module")
+def engine():
+    """One engine session shared by the tests of a file."""
+    handle = tellurix.open()
+    yield handle
+    try:
+        tellurix.close(handle)
+    except RuntimeError:
+        pass  # a test closed it already
+
+
+@pytest.fixture
+def fresh_engine():
+    """A session of its own, for tests that end or break it."""
+    handle = tellurix.open()
+    yield handle
+    try:
+        tellurix.close(handle)
+    except RuntimeError:
+        pass
+
+
+def child_pids(pid):
+    """Direct children of pid, as the kernel lists them."""
+    children = []
+    task_dir = f"/proc/{pid}/task"
+    try:
+        tasks = os.listdir(task_dir)
+    except FileNotFoundError:
+        return children
+    for task in tasks:
+        try:
+            with open(f"{task_dir}/{task}/children") as listing:
+                children += [int(p) for p in listing.read().split()]
+        except FileNotFoundError:
+            pass
+    return children
+
+
+def descendant_pids(pid=None):
+    """Every process below pid (default: this one), children first."""
+    found = []
+    pending = [os.getpid() if pid is None else pid]
+    while pending:
+        for child in child_pids(pending.pop()):
+            found.append(child)
+            pending.append(child)
+    return found
+
+
+def process_running(pid):
+    """True while pid exists and is not a zombie waiting to be reaped."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return False
+    return state not in ("Z", "X")
+
+
+def resident_kib(pid):
+    """VmRSS of pid in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError(f"no VmRSS for {pid}")
+
+
+def open_with_pids(*start):
+    """Opens a session; returns its handle and the processes it started."""
+    before = set(descendant_pids())
+    handle = tellurix.open(*start)
+    return handle, [p for p in descendant_pids() if p not in before and process_running(p)]
