@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include "HelpWindow.h"
 
@@ -108,14 +109,22 @@ void Ondrel::updateGL() {
   if (_ready) QGLWidget::updateGL();
 }
 
+bool Ondrel::waitsForExposure() const {
+  // The first resize comes while show() is still under way. Should init() open a modal dialog
+  // then, its event loop would run before the window is on screen, and the window system's
+  // first geometry would win over the preferred size; so set up on the first exposed paint.
+  const QWindow* handle = window()->windowHandle();
+  return !_ready && handle && !handle->isExposed();
+}
+
 void Ondrel::glInit() {
   // init() may run a nested event loop (a modal dialog); a resize then must not start over.
-  if (_initializing) return;
+  if (_initializing || waitsForExposure()) return;
   QGLWidget::glInit();
 }
 
 void Ondrel::glDraw() {
-  if (_initializing) return;
+  if (_initializing || waitsForExposure()) return;
   QGLWidget::glDraw();
 }
 

@@ -169,6 +169,7 @@ private:
   void displayFPS();
   void countFrame();
   ondrel::ManipulatedFrame* mouseTarget(Qt::KeyboardModifiers modifiers) const;
+  bool waitsForExposure() const;
 
   std::unique_ptr<ondrel::Camera> _camera;
   ondrel::ManipulatedFrame* _manipulatedFrame{};
