@@ -140,6 +140,9 @@ private slots:
     QCOMPARE(seen.filters, QStringList{"Images (*.png *.xpm *.jpg)"});
     QVERIFY(seen.parentIsViewer);
     QCOMPARE(log.warnings(), QStringList{"fin init"});
+    // The dialog's event loop ran while the window was being shown; it still opens at its size.
+    QCOMPARE(viewer.size(), QSize(600, 400));
+    QCOMPARE(viewer.renderFrame().size(), QSize(600, 400));
   }
 };
 
