@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 
 #include "HelpWindow.h"
 
@@ -109,22 +108,31 @@ void Ondrel::updateGL() {
   if (_ready) QGLWidget::updateGL();
 }
 
-bool Ondrel::waitsForExposure() const {
-  // The first resize comes while show() is still under way. Should init() open a modal dialog
-  // then, its event loop would run before the window is on screen, and the window system's
-  // first geometry would win over the preferred size; so set up on the first exposed paint.
-  const QWindow* handle = window()->windowHandle();
-  return !_ready && handle && !handle->isExposed();
-}
-
 void Ondrel::glInit() {
   // init() may run a nested event loop (a modal dialog); a resize then must not start over.
-  if (_initializing || waitsForExposure()) return;
+  if (_initializing) return;
+  // The first call comes from the resize that show() sends while the window is not yet on
+  // screen. A dialog's event loop run from there lets the window system's first geometry win
+  // over the preferred size, and one run from a paint event recurses into painting; so the
+  // set-up waits for the event loop.
+  if (!_setUpFromEventLoop) {
+    if (_setUpScheduled) return;
+    _setUpScheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+      if (!isValid()) return;
+      makeCurrent();
+      _setUpFromEventLoop = true;
+      glInit();
+      update();
+    }, Qt::QueuedConnection);
+    return;
+  }
   QGLWidget::glInit();
 }
 
 void Ondrel::glDraw() {
-  if (_initializing || waitsForExposure()) return;
+  // Nothing is drawn before init() has run.
+  if (!_ready) return;
   QGLWidget::glDraw();
 }
 

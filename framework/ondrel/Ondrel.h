@@ -169,7 +169,6 @@ private:
   void displayFPS();
   void countFrame();
   ondrel::ManipulatedFrame* mouseTarget(Qt::KeyboardModifiers modifiers) const;
-  bool waitsForExposure() const;
 
   std::unique_ptr<ondrel::Camera> _camera;
   ondrel::ManipulatedFrame* _manipulatedFrame{};
@@ -186,6 +185,8 @@ private:
   bool _fullScreen{};
   bool _ready{};
   bool _initializing{};
+  bool _setUpScheduled{};
+  bool _setUpFromEventLoop{};
   bool _cameraIsManipulated{};
   bool _stateSaved{};
   int _selectedName{-1};
