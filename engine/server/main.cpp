@@ -120,7 +120,13 @@ proto::WireClass classIdOf(const octave_value &value) {
   return proto::kUnknownClass;
 }
 
-// Sends header, dims and class name, then the data pieces, in one Value reply.
+// The data of the last Value reply. Its pages are mapped into the pipe rather than copied, so
+// it is kept alive, unchanged, until the client has read the reply, which is certain once the
+// client's next request arrives.
+octave_value sentData;
+
+// Sends header, dims and class name, then the data pieces, in one Value reply. Large data
+// pieces must stay unchanged until the next request (hold them in sentData).
 void sendValue(proto::WireClass classId, bool isComplex, const dim_vector &dims,
                const std::string &className, std::vector<iovec> data,
                std::uint64_t dataLength) {
@@ -142,7 +148,7 @@ void sendValue(proto::WireClass classId, bool isComplex, const dim_vector &dims,
                            length};
   payload.insert(payload.begin(), piece(&frame, sizeof frame));
   payload.insert(payload.end(), data.begin(), data.end());
-  if (!proto::writeVector(channel.out, std::move(payload))) channelBroken();
+  if (!proto::writeVectorSplicingLargePieces(channel.out, payload)) channelBroken();
 }
 
 // Complex data travels as all real parts, then all imaginary parts: split through a
@@ -179,10 +185,12 @@ void handleGet(tellurix::OctaveSession &session, std::uint64_t length) {
     } else if (classId == proto::kDoubleClass) {
       // Shares the variable's data (ranges and diagonal matrices become full here).
       const NDArray array = value.array_value();
+      sentData = array;
       const std::size_t bytes = static_cast<std::size_t>(array.numel()) * sizeof(double);
       sendValue(classId, false, array.dims(), "double", {piece(array.data(), bytes)}, bytes);
     } else if (classId == proto::kCharClass) {
       const charNDArray array = value.char_array_value();
+      sentData = octave_value(array, '\'');
       const std::size_t bytes = static_cast<std::size_t>(array.numel());
       sendValue(classId, false, array.dims(), "char", {piece(array.data(), bytes)}, bytes);
     } else {
@@ -324,6 +332,7 @@ int main() {
   for (;;) {
     proto::FrameHeader header{};
     if (!input.readFrameHeader(header)) quit(0);  // input closed: no orphans
+    sentData = octave_value();  // the client has read the last reply
     switch (static_cast<proto::MessageType>(header.type)) {
     case proto::MessageType::Eval: handleEval(session, header.length); break;
     case proto::MessageType::GetVariable: handleGet(session, header.length); break;

@@ -137,7 +137,8 @@ bool sendFrame(Engine *ep, SigpipeGuard &guard, proto::MessageType type,
   for (const iovec &piece : payload) length += piece.iov_len;
   proto::FrameHeader header{proto::kMagic, static_cast<std::uint32_t>(type), length};
   payload.insert(payload.begin(), iovec{&header, sizeof header});
-  if (proto::writeVector(ep->toServer, std::move(payload))) return true;
+  // Every caller waits for the server's reply before it lets go of what it sent.
+  if (proto::writeVectorSplicingLargePieces(ep->toServer, payload)) return true;
   guard.noteFailure();
   markDead(ep);
   return false;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -78,6 +79,38 @@ bool readExact(int fd, void *buffer, std::size_t size) {
     }
   }
   return true;
+}
+
+namespace {
+// Maps piece into the pipe fd; falls back to copying what is left where fd is no pipe.
+bool spliceAll(int fd, iovec piece) {
+  while (piece.iov_len > 0) {
+    iovec chunk{piece.iov_base, std::min(piece.iov_len, kMaxChunk)};
+    const ssize_t moved = ::vmsplice(fd, &chunk, 1, 0);
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EINVAL || errno == EBADF) return writeVector(fd, {piece});
+      return false;
+    }
+    piece.iov_base = static_cast<char *>(piece.iov_base) + moved;
+    piece.iov_len -= static_cast<std::size_t>(moved);
+  }
+  return true;
+}
+} // namespace
+
+bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces) {
+  std::vector<iovec> copied;
+  for (const iovec &piece : pieces) {
+    if (piece.iov_len < kSpliceThreshold) {
+      copied.push_back(piece);
+      continue;
+    }
+    if (!copied.empty() && !writeVector(fd, std::move(copied))) return false;
+    copied.clear();
+    if (!spliceAll(fd, piece)) return false;
+  }
+  return copied.empty() || writeVector(fd, std::move(copied));
 }
 
 bool writeAll(int fd, const void *buffer, std::size_t size) {

@@ -90,6 +90,12 @@ bool readExact(int fd, void *buffer, std::size_t size);
 bool writeAll(int fd, const void *buffer, std::size_t size);
 // Writes every byte of every piece in order.
 bool writeVector(int fd, std::vector<iovec> pieces);
+// The same, but pieces of kSpliceThreshold bytes or more are mapped into the pipe (vmsplice)
+// instead of copied, which halves the copying of a large matrix. Their bytes must stay
+// untouched until the reader has consumed them: only for a writer that waits for the reply
+// to what it sent. Where fd is no pipe, everything is written as by writeVector.
+constexpr std::size_t kSpliceThreshold = std::size_t(1) << 20;
+bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces);
 
 // Buffered reading of one side of the channel: small pieces of a message (headers, status
 // words, short texts) come out of one read system call; large blocks go straight from the

@@ -320,4 +320,34 @@ TEST_F(Transfer, RepeatedPutAndGetKeepWorking) {
   mxDestroyArray(sent);
 }
 
+// Large blocks are mapped into the pipe rather than copied: what arrives must be what was
+// there when the call was made, whatever either side does with its memory right after.
+TEST_F(Transfer, LargeBlocksArriveAsTheyWereWhenSent) {
+  const mwSize rows = 1000, columns = 300;  // 2.4 MB, well over the mapping threshold
+  for (int round = 0; round < 3; ++round) {
+    mxArray *sent = filledMatrix(rows, columns, false);
+    mxGetPr(sent)[0] = round;
+    ASSERT_EQ(engPutVariable(engine, "big", sent), 0);
+    // The caller may change or free its matrix as soon as the put returns.
+    std::memset(mxGetPr(sent), 0xff, rows * columns * sizeof(double));
+    mxDestroyArray(sent);
+    EXPECT_EQ(eval("printf('%.1f %.1f', big(1), big(end));"),
+              std::to_string(round) + ".0 " + std::to_string(rows * columns - 1) + ".5");
+  }
+  // A range is made full only for the reply, and changed or cleared by the next statement.
+  for (const char *next : {"r(1) = -7;", "clear r;", "r = zeros(1, 3);"}) {
+    eval("r = 1:400000;");
+    mxArray *got = engGetVariable(engine, "r");
+    ASSERT_NE(got, nullptr);
+    eval(next);
+    eval("junk = rand(1, 400000);");
+    ASSERT_EQ(mxGetN(got), 400000u);
+    const double *values = mxGetPr(got);
+    bool intact = true;
+    for (mwSize i = 0; i < 400000; ++i) intact = intact && values[i] == double(i + 1);
+    EXPECT_TRUE(intact) << next;
+    mxDestroyArray(got);
+  }
+}
+
 } // namespace
