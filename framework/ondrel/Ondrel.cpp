@@ -123,6 +123,10 @@ void Ondrel::glInit() {
       makeCurrent();
       _setUpFromEventLoop = true;
       glInit();
+      // Resizes before the context existed set no viewport; the window may have changed
+      // size since (a dialog in init() runs the event loop), so take the size it has now.
+      const qreal ratio = devicePixelRatioF();
+      resizeGL(int(width() * ratio), int(height() * ratio));
       update();
     }, Qt::QueuedConnection);
     return;
@@ -159,8 +163,8 @@ void Ondrel::initializeGL() {
 }
 
 void Ondrel::resizeGL(int width, int height) {
-  const qreal ratio = devicePixelRatioF();
-  glViewport(0, 0, GLint(width * ratio), GLint(height * ratio));
+  // Qt passes the size in device pixels; the camera works in widget pixels, as the mouse does.
+  glViewport(0, 0, GLint(width), GLint(height));
   _camera->setScreenWidthAndHeight(this->width(), this->height());
 }
 
