@@ -16,6 +16,7 @@
 #include "ExactCapture.h"
 #include "Viewer.h"
 #include "ondrel/HelpWindow.h"
+#include "UserInput.h"
 #include "ondrel/ViewerState.h"
 
 using ondrel::Quaternion;
@@ -93,14 +94,7 @@ protected:
     }
   }
   void drag(Qt::MouseButton button, QPoint from, QPoint to) {
-    QMouseEvent press(QEvent::MouseButtonPress, from, button, button, Qt::NoModifier);
-    QApplication::sendEvent(viewer.get(), &press);
-    for (int i = 1; i <= 4; ++i) {
-      QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 4, Qt::NoButton, button, Qt::NoModifier);
-      QApplication::sendEvent(viewer.get(), &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, to, button, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(viewer.get(), &release);
+    ondrel::testing::dragMouse(viewer.get(), button, from, to, Qt::NoModifier, 4);
   }
 
   const QString stateFile = QStringLiteral("basisSwap.state");

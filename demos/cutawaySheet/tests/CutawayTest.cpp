@@ -10,6 +10,7 @@
 
 #include "FrameCapture.h"
 #include "Viewer.h"
+#include "UserInput.h"
 #include "ondrel/HelpWindow.h"
 
 Q_DECLARE_METATYPE(ondrel::Vec)
@@ -183,8 +184,7 @@ private slots:
     // release is the first with the plane's final pose.
     const QPoint path[] = {{300, 200}, {290, 200}, {280, 200}, {250, 200}};
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-      QMouseEvent event(type, at, viewer->mapToGlobal(at), button, held, Qt::ControlModifier);
-      QApplication::sendEvent(viewer.get(), &event);
+      ondrel::testing::sendMouse(viewer.get(), type, at, button, held, Qt::ControlModifier);
     };
     send(QEvent::MouseButtonPress, path[0], button);
     send(QEvent::MouseMove, path[1], button);
@@ -212,11 +212,8 @@ private slots:
     auto viewer = openViewer({1.5f, -2.5f, 0.6f});
     QVERIFY(viewer);
     const ondrel::ManipulatedFrame& plane = *viewer->manipulatedFrame();
-    const QPoint centre(300, 200);
-    QWheelEvent wheel(centre, viewer->mapToGlobal(centre), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::ControlModifier,
-                      Qt::NoScrollPhase, false);
     viewer->frames.clear();
-    QApplication::sendEvent(viewer.get(), &wheel);
+    ondrel::testing::turnWheel(viewer.get(), -240, Qt::ControlModifier);
 
     const Vec moved = plane.position();
     QVERIFY(moved.norm() > 0.1f);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "SketchViewer.h"
+#include "UserInput.h"
 #include "ondrel/HelpWindow.h"
 
 namespace {
@@ -25,8 +26,7 @@ protected:
     ASSERT_TRUE(viewer->isReady());
   }
   void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent event(type, at, button, held, Qt::NoModifier);
-    QApplication::sendEvent(viewer.get(), &event);
+    ondrel::testing::sendMouse(viewer.get(), type, at, button, held);
   }
   std::unique_ptr<SketchViewer> viewer;
 };

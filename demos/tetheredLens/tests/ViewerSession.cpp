@@ -1,5 +1,7 @@
 #include "ViewerSession.h"
 
+#include "UserInput.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -48,16 +50,7 @@ void ViewerSession::pressKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void ViewerSession::drag(Qt::MouseButton button, const QPoint& from, const QPoint& to) {
-  QMouseEvent press(QEvent::MouseButtonPress, from, button, button, Qt::NoModifier);
-  QApplication::sendEvent(_viewer.get(), &press);
-  constexpr int steps = 5;
-  for (int i = 1; i <= steps; ++i) {
-    const QPoint at = from + (to - from) * i / steps;
-    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, button, Qt::NoModifier);
-    QApplication::sendEvent(_viewer.get(), &move);
-  }
-  QMouseEvent release(QEvent::MouseButtonRelease, to, button, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(_viewer.get(), &release);
+  ondrel::testing::dragMouse(_viewer.get(), button, from, to);
 }
 
 ondrel::Vec axis(int index) {

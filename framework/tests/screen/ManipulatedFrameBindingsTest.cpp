@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "UserInput.h"
 #include "ondrel/Ondrel.h"
 
 using ondrel::Quaternion;
@@ -20,20 +21,11 @@ class ManipulatedFrameBindingsTest : public QObject {
 private:
   // A drag with buttons held, sent as the window system would send it.
   void drag(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint from, QPoint to) {
-    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-      QMouseEvent event(type, at, _viewer->mapToGlobal(at), button, held, modifiers);
-      QApplication::sendEvent(_viewer.get(), &event);
-    };
-    send(QEvent::MouseButtonPress, from, button);
-    for (int step = 1; step <= 4; ++step) send(QEvent::MouseMove, from + (to - from) * step / 4, button);
-    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    ondrel::testing::dragMouse(_viewer.get(), button, from, to, modifiers, 4);
   }
 
   void wheel(int delta, Qt::KeyboardModifiers modifiers) {
-    const QPoint at(300, 200);
-    QWheelEvent event(at, _viewer->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(_viewer.get(), &event);
+    ondrel::testing::turnWheel(_viewer.get(), delta, modifiers);
   }
 
   static bool samePose(const ondrel::Frame& a, const Vec& position, const Quaternion& orientation) {

@@ -1,6 +1,7 @@
 // The mouse bindings, driven by real mouse events on the window.
 #include <cmath>
 
+#include "UserInput.h"
 #include "ViewerFixture.h"
 
 using ondrel::ManipulatedFrame;
@@ -35,14 +36,11 @@ TEST_F(ViewerTest, LeftDragTurnsTheCameraAboutTheSceneCentre) {
 
 TEST_F(ViewerTest, DraggingBackToThePressPointRestoresTheView) {
   const Quaternion before = viewer->camera()->orientation();
-  QMouseEvent pressEvent(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(viewer.get(), &pressEvent);
-  for (const QPoint p : {QPoint(400, 120), QPoint(150, 300), centre}) {
-    QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewer.get(), &move);
-  }
-  QMouseEvent release(QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(viewer.get(), &release);
+  using ondrel::testing::sendMouse;
+  sendMouse(viewer.get(), QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+  for (const QPoint p : {QPoint(400, 120), QPoint(150, 300), centre})
+    sendMouse(viewer.get(), QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+  sendMouse(viewer.get(), QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
   EXPECT_NEAR((viewer->camera()->orientation().inverse() * before).angle(), 0.0, 1e-5);
 }
 

@@ -1,5 +1,7 @@
 #include "ViewerFixture.h"
 
+#include "UserInput.h"
+
 namespace {
 WarningCapture* activeCapture = nullptr;
 }
@@ -25,22 +27,11 @@ void ViewerTest::SetUp() {
 }
 
 void ViewerTest::drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers, int steps) {
-  QMouseEvent pressEvent(QEvent::MouseButtonPress, from, button, button, modifiers);
-  QApplication::sendEvent(viewer.get(), &pressEvent);
-  for (int i = 1; i <= steps; ++i) {
-    const QPoint at = from + (to - from) * i / steps;
-    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, button, modifiers);
-    QApplication::sendEvent(viewer.get(), &move);
-  }
-  QMouseEvent release(QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
-  QApplication::sendEvent(viewer.get(), &release);
+  ondrel::testing::dragMouse(viewer.get(), button, from, to, modifiers, steps);
 }
 
 void ViewerTest::wheel(int delta, Qt::KeyboardModifiers modifiers) {
-  const QPoint centre(viewer->width() / 2, viewer->height() / 2);
-  QWheelEvent event(centre, viewer->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                    Qt::NoScrollPhase, false);
-  QApplication::sendEvent(viewer.get(), &event);
+  ondrel::testing::turnWheel(viewer.get(), delta, modifiers);
 }
 
 void ViewerTest::press(int key, Qt::KeyboardModifiers modifiers) {
