@@ -181,6 +181,10 @@ void Ondrel::postDraw() {
 
 void Ondrel::paintGL() {
   _camera->setScreenWidthAndHeight(width(), height());
+  // Given every frame: it also makes the GL driver look at the window's size again, so a
+  // window resized while the driver held an older size draws right from the next frame on.
+  const qreal ratio = devicePixelRatioF();
+  glViewport(0, 0, GLint(width() * ratio), GLint(height() * ratio));
   if (_stereo) {
     for (const auto eye : {Camera::Eye::Left, Camera::Eye::Right}) {
       glDrawBuffer(eye == Camera::Eye::Left ? GL_BACK_LEFT : GL_BACK_RIGHT);

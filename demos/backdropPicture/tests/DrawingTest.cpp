@@ -117,6 +117,8 @@ private slots:
     QFETCH(float, extentT);
     load(imageSize);
 
+    // A drawn frame first: the driver may still hold the window's size from before it was shown.
+    _viewer->renderFrame();
     _viewer->makeCurrent();
     double modelViewBefore[16], projectionBefore[16], modelViewAfter[16], projectionAfter[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelViewBefore);
