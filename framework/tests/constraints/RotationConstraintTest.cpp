@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ConstraintFixtures.h"
 #include "GeometryAssertions.h"
 #include "ondrel/Frame.h"
 #include "ondrel/LocalConstraint.h"
@@ -16,16 +17,6 @@ using ondrel::Quaternion;
 using ondrel::Vec;
 
 namespace {
-
-// Local X is world -Z, local Z is world +X.
-Frame turnedFrame() { return Frame({1, 2, 3}, Quaternion(Vec(0, 1, 0), M_PI / 2)); }
-
-enum class Reference { World, Local };
-
-std::unique_ptr<AxisPlaneConstraint> makeConstraint(Reference reference) {
-  if (reference == Reference::World) return std::make_unique<ondrel::WorldConstraint>();
-  return std::make_unique<ondrel::LocalConstraint>();
-}
 
 struct RotationCase {
   const char* name;

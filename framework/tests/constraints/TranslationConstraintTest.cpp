@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ConstraintFixtures.h"
 #include "GeometryAssertions.h"
 #include "ondrel/Frame.h"
 #include "ondrel/LocalConstraint.h"
@@ -15,17 +16,6 @@ using ondrel::Quaternion;
 using ondrel::Vec;
 
 namespace {
-
-// A frame turned a quarter turn about world Y: its X axis points along world -Z and its Z
-// axis along world +X, so world and local directions give different answers.
-Frame turnedFrame() { return Frame({1, 2, 3}, Quaternion(Vec(0, 1, 0), M_PI / 2)); }
-
-enum class Reference { World, Local };
-
-std::unique_ptr<AxisPlaneConstraint> makeConstraint(Reference reference) {
-  if (reference == Reference::World) return std::make_unique<ondrel::WorldConstraint>();
-  return std::make_unique<ondrel::LocalConstraint>();
-}
 
 struct TranslationCase {
   const char* name;

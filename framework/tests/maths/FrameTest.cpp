@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "GeometryAssertions.h"
 #include <vector>
 
 #include "ondrel/Constraint.h"
@@ -13,24 +15,18 @@ using ondrel::Vec;
 
 namespace {
 
-void expectNear(const Vec& actual, const Vec& expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 Frame sampleFrame() { return Frame(Vec(1, -2, 0.5f), Quaternion(Vec(0.3f, 1, -0.4f), 0.9)); }
 
 TEST(Frame, CoordinatesOfAndInverseCoordinatesOfAreInverses) {
   const Frame f = sampleFrame();
   for (const Vec& p : {Vec(0, 0, 0), Vec(1, 2, 3), Vec(-4, 0.5f, 7)}) {
-    expectNear(f.inverseCoordinatesOf(f.coordinatesOf(p)), p);
-    expectNear(f.coordinatesOf(f.inverseCoordinatesOf(p)), p);
+    EXPECT_TRUE(vecNear(f.inverseCoordinatesOf(f.coordinatesOf(p)), p));
+    EXPECT_TRUE(vecNear(f.coordinatesOf(f.inverseCoordinatesOf(p)), p));
   }
   // The frame's origin is its position; directions ignore the translation.
-  expectNear(f.inverseCoordinatesOf(Vec()), f.position());
-  expectNear(f.inverseTransformOf(Vec(0, 0, 1)), f.orientation().rotate(Vec(0, 0, 1)));
-  expectNear(f.transformOf(f.inverseTransformOf(Vec(1, 2, 3))), Vec(1, 2, 3));
+  EXPECT_TRUE(vecNear(f.inverseCoordinatesOf(Vec()), f.position()));
+  EXPECT_TRUE(vecNear(f.inverseTransformOf(Vec(0, 0, 1)), f.orientation().rotate(Vec(0, 0, 1))));
+  EXPECT_TRUE(vecNear(f.transformOf(f.inverseTransformOf(Vec(1, 2, 3))), Vec(1, 2, 3)));
 }
 
 TEST(Frame, MatrixMapsLocalPointsToWorld) {
@@ -40,7 +36,7 @@ TEST(Frame, MatrixMapsLocalPointsToWorld) {
     const Vec world(float(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]),
                     float(m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]),
                     float(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
-    expectNear(world, f.inverseCoordinatesOf(p));
+    EXPECT_TRUE(vecNear(world, f.inverseCoordinatesOf(p)));
   }
   EXPECT_EQ(m[3], 0.0);
   EXPECT_EQ(m[7], 0.0);
@@ -52,8 +48,8 @@ TEST(Frame, RotateAroundPointKeepsTheDistanceToThePointAndTurnsTheFrame) {
   Frame f(Vec(0, 0, 3), Quaternion());
   f.rotateAroundPoint(Quaternion(Vec(0, 1, 0), M_PI / 2), Vec(0, 0, 0));
   // A quarter turn about y swings (0, 0, 3) to (3, 0, 0); the frame turns with it.
-  expectNear(f.position(), Vec(3, 0, 0));
-  expectNear(f.inverseTransformOf(Vec(0, 0, 1)), Vec(1, 0, 0));
+  EXPECT_TRUE(vecNear(f.position(), Vec(3, 0, 0)));
+  EXPECT_TRUE(vecNear(f.inverseTransformOf(Vec(0, 0, 1)), Vec(1, 0, 0)));
 }
 
 // Records what the frame hands over and answers with a fixed filtered value.
@@ -90,7 +86,7 @@ TEST(Frame, EveryMotionGoesThroughTheConstraint) {
   f.setConstraint(nullptr);
   const Vec before = f.position();
   f.translate(Vec(0, 0, 1));
-  expectNear(f.position(), before + Vec(0, 0, 1));
+  EXPECT_TRUE(vecNear(f.position(), before + Vec(0, 0, 1)));
 }
 
 }  // namespace

@@ -2,18 +2,14 @@
 
 #include <cmath>
 
+#include "GeometryAssertions.h"
+
 #include "ondrel/Quaternion.h"
 
 using ondrel::Quaternion;
 using ondrel::Vec;
 
 namespace {
-
-void expectNear(const Vec& actual, const Vec& expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 struct AxisAngleCase {
   Vec axis;
@@ -27,9 +23,9 @@ class QuaternionRotation : public ::testing::TestWithParam<AxisAngleCase> {};
 TEST_P(QuaternionRotation, RotatesAsTheRightHandRuleSaysAndInverseUndoesIt) {
   const AxisAngleCase& c = GetParam();
   const Quaternion q(c.axis, c.angle);
-  expectNear(q.rotate(c.input), c.expected);
-  expectNear(q.inverseRotate(q.rotate(c.input)), c.input);
-  expectNear(q.inverse().rotate(c.expected), c.input);
+  EXPECT_TRUE(vecNear(q.rotate(c.input), c.expected));
+  EXPECT_TRUE(vecNear(q.inverseRotate(q.rotate(c.input)), c.input));
+  EXPECT_TRUE(vecNear(q.inverse().rotate(c.expected), c.input));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,20 +41,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Quaternion, CompositionAppliesTheRightFactorFirst) {
   const Quaternion a({0, 0, 1}, M_PI / 2), b({1, 0, 0}, M_PI / 2);
   const Vec v(0.3f, -0.7f, 1.1f);
-  expectNear((a * b).rotate(v), a.rotate(b.rotate(v)));
-  expectNear((b * a).rotate(v), b.rotate(a.rotate(v)));
+  EXPECT_TRUE(vecNear((a * b).rotate(v), a.rotate(b.rotate(v))));
+  EXPECT_TRUE(vecNear((b * a).rotate(v), b.rotate(a.rotate(v))));
 }
 
 TEST(Quaternion, AxisAndAngleComeBack) {
   const Quaternion q(Vec(1, 2, -2), 0.75);
-  expectNear(q.axis(), Vec(1, 2, -2) / 3.0f);
+  EXPECT_TRUE(vecNear(q.axis(), Vec(1, 2, -2) / 3.0f));
   EXPECT_NEAR(q.angle(), 0.75, 1e-9);
   EXPECT_NEAR(Quaternion().angle(), 0.0, 1e-12);
 }
 
 TEST(Quaternion, FromTwoVectorsTurnsOneOntoTheOther) {
   const Vec pairs[][2] = {{{1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 1, 0}}, {{1, 0, 0}, {-1, 0, 0}}, {{0, 2, 0}, {0, 3, 0}}};
-  for (const auto& p : pairs) expectNear(Quaternion(p[0], p[1]).rotate(p[0].unit()), p[1].unit());
+  for (const auto& p : pairs) EXPECT_TRUE(vecNear(Quaternion(p[0], p[1]).rotate(p[0].unit()), p[1].unit()));
 }
 
 TEST(Quaternion, MatrixMatchesRotate) {
@@ -68,7 +64,7 @@ TEST(Quaternion, MatrixMatchesRotate) {
   const Vec v(1.5f, -0.25f, 2);
   const Vec byMatrix(float(m[0] * v.x + m[4] * v.y + m[8] * v.z), float(m[1] * v.x + m[5] * v.y + m[9] * v.z),
                      float(m[2] * v.x + m[6] * v.y + m[10] * v.z));
-  expectNear(byMatrix, q.rotate(v));
+  EXPECT_TRUE(vecNear(byMatrix, q.rotate(v)));
   EXPECT_EQ(m[3], 0.0);
   EXPECT_EQ(m[12], 0.0);
   EXPECT_EQ(m[15], 1.0);

@@ -1,4 +1,4 @@
-// Tolerant comparisons of vectors and rotations for the constraint tests.
+// Test support: tolerant comparisons of vectors and rotations, with readable failures.
 #pragma once
 
 #include <gtest/gtest.h>
