@@ -43,7 +43,8 @@ bool dataBytes(std::uint32_t classId, bool isComplex, std::uint64_t count, std::
 bool isValidName(const char *name) {
   if (!name) return false;
   const char first = name[0];
-  if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) return false;
+  // As Octave's isvarname: a letter or an underscore first.
+  if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_')) return false;
   std::size_t length = 1;
   for (const char *p = name + 1; *p; ++p, ++length) {
     const char c = *p;

@@ -285,7 +285,7 @@ TEST_P(BadName, IsRefusedAndNeverRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, BadName,
-    ::testing::Values("", "1abc", "_x", "a b", "marker=1", "marker = 1;", "x;marker=1",
+    ::testing::Values("", "1abc", "a b", "marker=1", "marker = 1;", "x;marker=1",
                       "disp(1);marker=1", "x(1)", "a.b", "a-b", "caf\xc3\xa9",
                       "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcd"));
 

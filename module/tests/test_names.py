@@ -32,10 +32,6 @@ def test_statement_like_name_never_runs(engine, marker, template):
     assert marker.exists()
 
 
-# The engine currently refuses a leading underscore, which Octave's isvarname allows.
-ENGINE_NAME_FAULT = pytest.mark.xfail(reason="engine's name check differs from isvarname")
-
-
 @pytest.mark.parametrize("name", ["", "1abc", "a b", "x(1)", "x.y", "a-b", "\u00e9", "for",
                                   "end"])
 def test_names_that_are_not_identifiers_are_refused(engine, name):
@@ -47,7 +43,7 @@ def test_names_that_are_not_identifiers_are_refused(engine, name):
     assert str(raised.value) == GET_FAILED
 
 
-@pytest.mark.parametrize("name", ["x", pytest.param("_a", marks=ENGINE_NAME_FAULT), "A1_b2",
+@pytest.mark.parametrize("name", ["x", "_a", "A1_b2",
                                   "a" * 60])
 def test_identifiers_are_accepted(engine, name):
     tellurix.put(engine, name, [3.0])
