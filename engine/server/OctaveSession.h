@@ -26,8 +26,9 @@ public:
   OctaveSession();
   ~OctaveSession();
 
-  // Starts the interpreter: non-interactive, no start-up files, no history, load path on.
-  bool start();
+  // Starts the interpreter: non-interactive, no start-up files, no history, load path on,
+  // plotting off screen with its scratch files in scratchDirectory.
+  bool start(const std::string &scratchDirectory);
   // Runs statement text, capturing what it prints.
   Outcome evaluate(const std::string &statement);
   // The workspace variable (undefined when missing); name must be a valid identifier.

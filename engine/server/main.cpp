@@ -4,6 +4,7 @@
 // descriptors at once, fd 0 is pointed at /dev/null and fd 1 at standard error, so nothing
 // Octave or a child program prints can corrupt the channel. One handler per message type.
 #include "OctaveSession.h"
+#include "PrivateDirectory.h"
 #include "Protocol.h"
 
 #include <algorithm>
@@ -38,8 +39,11 @@ struct Channel {
 
 Channel channel;
 proto::Reader input;
+// Octave's temporary files and the figures' pictures; TMPDIR points here.
+tellurix::PrivateDirectory scratch;
 
 [[noreturn]] void quit(int status) {
+  scratch.remove();
   // No interpreter teardown: there is nothing to save, and the client is waiting for EOF.
   std::_Exit(status);
 }
@@ -320,9 +324,13 @@ int main() {
   // Hermetic: no X server, no pager, no editor of the user's.
   ::unsetenv("DISPLAY");
   ::setenv("PAGER", "cat", 1);
+  // Whatever a session writes for itself (temporary files, pictures) stays in one 0700
+  // directory that goes when the server does.
+  if (!scratch.create()) return 1;
+  ::setenv("TMPDIR", scratch.path().c_str(), 1);
 
   tellurix::OctaveSession session;
-  if (!session.start()) return 1;
+  if (!session.start(scratch.path())) quit(1);
   // A client that went away shows up as EPIPE on our next write, not as a signal.
   ::signal(SIGPIPE, SIG_IGN);
 
