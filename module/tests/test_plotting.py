@@ -107,8 +107,8 @@ def test_directory_of_a_killed_engine_goes_at_the_next_start(temporary_base):
     try:
         assert not os.path.exists(scratch)
         assert foreign.is_dir()
-        assert os.listdir(temporary_base) == [foreign.name, os.path.basename(
-            private_directory(second))]
+        assert sorted(os.listdir(temporary_base)) == sorted(
+            [foreign.name, os.path.basename(private_directory(second))])
     finally:
         tellurix.close(second)
 
