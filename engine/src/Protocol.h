@@ -26,6 +26,7 @@ enum class MessageType : std::uint32_t {
   PutVariable,  // payload: u64 name length, name, encoded value
   Ping,         // payload: anything, echoed back
   Quit,         // no payload, no reply: the server exits
+  Interrupt,    // no payload, no reply: interrupts the running statement; ignored when idle
   // server -> client
   Hello = 100,  // payload: HelloPayload, sent once when the interpreter is ready
   EvalReply,    // payload: u32 status, u32 0, u64 output length, output, u64 error length, error
@@ -84,18 +85,35 @@ bool dataBytes(std::uint32_t classId, bool isComplex, std::uint64_t count, std::
 // Workspace variable names: an identifier, at most 63 characters (Octave's namelengthmax).
 bool isValidName(const char *name);
 
-// Blocking I/O on a file descriptor, retried on EINTR and short transfers.
-// Each returns false on end of file or error.
-bool readExact(int fd, void *buffer, std::size_t size);
-bool writeAll(int fd, const void *buffer, std::size_t size);
+// How one side waits on a descriptor that is not ready. The server simply blocks; the client
+// waits in short slices so that a wait can be given up (see ClientWaiter).
+class Waiter {
+public:
+  virtual ~Waiter() = default;
+  // Waits until fd is ready for events (POLLIN or POLLOUT); false gives the transfer up.
+  virtual bool wait(int fd, short events) = 0;
+};
+// Waits in poll without a time limit.
+Waiter &blockingWaiter();
+
+// I/O on a file descriptor, blocking or not, retried on EINTR and short transfers; a
+// descriptor that is not ready is waited on with waiter. Each returns false on end of file,
+// on error, or when the waiter gave up.
+bool readExact(int fd, void *buffer, std::size_t size, Waiter &waiter = blockingWaiter());
+bool writeAll(int fd, const void *buffer, std::size_t size, Waiter &waiter = blockingWaiter());
 // Writes every byte of every piece in order.
-bool writeVector(int fd, std::vector<iovec> pieces);
+bool writeVector(int fd, std::vector<iovec> pieces, Waiter &waiter = blockingWaiter());
 // The same, but pieces of kSpliceThreshold bytes or more are mapped into the pipe (vmsplice)
 // instead of copied, which halves the copying of a large matrix. Their bytes must stay
 // untouched until the reader has consumed them: only for a writer that waits for the reply
 // to what it sent. Where fd is no pipe, everything is written as by writeVector.
 constexpr std::size_t kSpliceThreshold = std::size_t(1) << 20;
-bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces);
+bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces,
+                                    Waiter &waiter = blockingWaiter());
+
+// A frame of this type with this payload (the header is put in front here).
+bool writeFrame(int fd, MessageType type, std::vector<iovec> payload,
+                Waiter &waiter = blockingWaiter());
 
 // Buffered reading of one side of the channel: small pieces of a message (headers, status
 // words, short texts) come out of one read system call; large blocks go straight from the
@@ -108,13 +126,18 @@ public:
     _begin = _end = 0;
   }
   int fd() const { return _fd; }
-  // For a descriptor in non-blocking mode: how many empty reads to try before sleeping.
+  // For a descriptor in non-blocking mode: how many empty reads to try before waiting.
   void setSpinReads(int count) { _spinReads = count; }
+  // How to wait when the descriptor has nothing yet (the default blocks).
+  void setWaiter(Waiter &waiter) { _waiter = &waiter; }
   // Bytes already read from the pipe and not yet handed out.
   std::size_t buffered() const { return _end - _begin; }
   // Each returns false on end of file or error.
   bool read(void *buffer, std::size_t size);
   bool skip(std::uint64_t size);
+  // Replaces text with the next size bytes. The text grows only as bytes arrive, so a
+  // forged length costs no more memory than what was actually sent.
+  bool readText(std::string &text, std::uint64_t size);
   // Reads a frame header and checks its magic.
   bool readFrameHeader(FrameHeader &header);
 
@@ -122,6 +145,7 @@ private:
   static constexpr std::size_t kCapacity = 64 * 1024;
   int _fd;
   int _spinReads{0};
+  Waiter *_waiter{&blockingWaiter()};
   std::size_t _begin{0};
   std::size_t _end{0};
   char _buffer[kCapacity];

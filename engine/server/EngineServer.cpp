@@ -1,0 +1,104 @@
+// The engine server's channel, its request loop and the Eval handler.
+#include "EngineServer.h"
+
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace tellurix {
+namespace proto = protocol;
+
+namespace {
+iovec piece(const void *data, std::size_t size) { return iovec{const_cast<void *>(data), size}; }
+} // namespace
+
+bool EngineServer::start() {
+  _in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  _out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+  if (_in < 0 || _out < 0) return false;
+  const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(2, 1) < 0) return false;
+  ::close(nothing);
+  _input.reset(_in);
+  proto::enlargePipe(_in);
+  proto::enlargePipe(_out);
+  // Hermetic: no X server, no pager, no editor of the user's.
+  ::unsetenv("DISPLAY");
+  ::setenv("PAGER", "cat", 1);
+  if (!_session.start()) return false;
+  // A client that went away shows up as EPIPE on our next write, not as a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+void EngineServer::quit(int status) {
+  // No interpreter teardown: there is nothing to save, and the client is waiting for EOF.
+  std::_Exit(status);
+}
+
+void EngineServer::readPayload(void *buffer, std::size_t size, std::uint64_t &left) {
+  if (size > left || !_input.read(buffer, size)) channelBroken();
+  left -= size;
+}
+
+std::string EngineServer::readText(std::uint64_t size, std::uint64_t &left) {
+  std::string text;
+  if (size > left || !_input.readText(text, size)) channelBroken();
+  left -= size;
+  return text;
+}
+
+void EngineServer::skipRest(std::uint64_t &left) {
+  if (!_input.skip(left)) channelBroken();
+  left = 0;
+}
+
+void EngineServer::send(proto::MessageType type, std::vector<iovec> payload) {
+  if (!proto::writeFrame(_out, type, std::move(payload))) channelBroken();
+}
+
+void EngineServer::sendStatus(proto::MessageType type, std::uint32_t status,
+                              const std::string &message) {
+  std::uint32_t words[2] = {status, 0};
+  send(type, {piece(words, sizeof words), piece(message.data(), message.size())});
+}
+
+void EngineServer::handleEval(std::uint64_t length) {
+  const std::string statement = readText(length, length);
+  const OctaveSession::Outcome outcome = _session.evaluate(statement);
+  std::uint32_t words[2] = {outcome.status, 0};
+  std::uint64_t outputLength = outcome.output.size(), errorLength = outcome.error.size();
+  send(proto::MessageType::EvalReply,
+       {piece(words, sizeof words), piece(&outputLength, sizeof outputLength),
+        piece(outcome.output.data(), outcome.output.size()),
+        piece(&errorLength, sizeof errorLength), piece(outcome.error.data(), outcome.error.size())});
+  if (outcome.status == proto::kExited) quit(outcome.exitStatus);
+}
+
+void EngineServer::handlePing(std::uint64_t length) {
+  const std::string payload = readText(length, length);
+  send(proto::MessageType::Pong, {piece(payload.data(), payload.size())});
+}
+
+void EngineServer::run() {
+  proto::HelloPayload hello{proto::kVersion, static_cast<std::uint32_t>(::getpid())};
+  send(proto::MessageType::Hello, {piece(&hello, sizeof hello)});
+  for (;;) {
+    proto::FrameHeader header{};
+    if (!_input.readFrameHeader(header)) quit(0);  // input closed: no orphans
+    _sentData = octave_value();  // the client has read the last reply
+    switch (static_cast<proto::MessageType>(header.type)) {
+    case proto::MessageType::Eval: handleEval(header.length); break;
+    case proto::MessageType::GetVariable: handleGet(header.length); break;
+    case proto::MessageType::PutVariable: handlePut(header.length); break;
+    case proto::MessageType::Ping: handlePing(header.length); break;
+    case proto::MessageType::Interrupt: skipRest(header.length); break;  // no statement runs
+    case proto::MessageType::Quit: quit(0);
+    default: quit(3);  // not our protocol
+    }
+  }
+}
+
+} // namespace tellurix
