@@ -14,6 +14,8 @@ from setuptools.command.build_ext import build_ext
 SOURCE_DIR = Path(__file__).resolve().parent
 # Under build/ with the CMake tree, so `make clean` and .gitignore cover it.
 BUILD_BASE = "build/python-package"
+# egg_info refuses a base folder that does not exist yet, as in a fresh clone.
+(SOURCE_DIR / BUILD_BASE).mkdir(parents=True, exist_ok=True)
 
 
 def module_version():

@@ -1,4 +1,4 @@
-#include "Trackball.h"
+#include "ondrel/Trackball.h"
 
 #include <cmath>
 

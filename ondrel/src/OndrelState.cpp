@@ -2,8 +2,8 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "Ondrel.h"
-#include "ViewerState.h"
+#include "ondrel/Ondrel.h"
+#include "ondrel/ViewerState.h"
 
 using ondrel::ViewerState;
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "Ondrel.h"
+#include "ondrel/Ondrel.h"
 
 using ondrel::ManipulatedFrame;
 

@@ -1,4 +1,4 @@
-#include "ViewerState.h"
+#include "ondrel/ViewerState.h"
 
 #include <QMap>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "AxisPlaneConstraint.h"
+#include "ondrel/AxisPlaneConstraint.h"
 
 #include <cmath>
 

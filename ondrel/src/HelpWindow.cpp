@@ -1,4 +1,4 @@
-#include "HelpWindow.h"
+#include "ondrel/HelpWindow.h"
 
 #include <QTextBrowser>
 

@@ -1,4 +1,4 @@
-#include "Quaternion.h"
+#include "ondrel/Quaternion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Ondrel.h"
+#include "ondrel/Ondrel.h"
 
 void Ondrel::drawText(int x, int y, const QString& text, const QFont& font) {
   // renderText draws through a QPainter and takes the current OpenGL colour.

@@ -1,4 +1,4 @@
-#include "Camera.h"
+#include "ondrel/Camera.h"
 
 #include <GL/gl.h>
 

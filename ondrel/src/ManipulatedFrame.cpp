@@ -1,9 +1,9 @@
-#include "ManipulatedFrame.h"
+#include "ondrel/ManipulatedFrame.h"
 
 #include <algorithm>
 
-#include "Camera.h"
-#include "Trackball.h"
+#include "ondrel/Camera.h"
+#include "ondrel/Trackball.h"
 
 namespace ondrel {
 

@@ -1,4 +1,4 @@
-#include "Ondrel.h"
+#include "ondrel/Ondrel.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "HelpWindow.h"
+#include "ondrel/HelpWindow.h"
 
 using ondrel::Camera;
 

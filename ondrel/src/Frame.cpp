@@ -1,6 +1,6 @@
-#include "Frame.h"
+#include "ondrel/Frame.h"
 
-#include "Constraint.h"
+#include "ondrel/Constraint.h"
 
 namespace ondrel {
 

@@ -1,6 +1,6 @@
-#include "WorldConstraint.h"
+#include "ondrel/WorldConstraint.h"
 
-#include "Frame.h"
+#include "ondrel/Frame.h"
 
 namespace ondrel {
 

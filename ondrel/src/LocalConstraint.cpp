@@ -1,6 +1,6 @@
-#include "LocalConstraint.h"
+#include "ondrel/LocalConstraint.h"
 
-#include "Frame.h"
+#include "ondrel/Frame.h"
 
 namespace ondrel {
 
