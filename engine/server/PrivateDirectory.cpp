@@ -1,28 +1,17 @@
-// The server's scratch directory and the sweep of those left behind by killed servers.
+// The server's scratch directory, and the process that removes it after the server.
 #include "PrivateDirectory.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
-#include <signal.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tellurix {
 namespace {
-
-// tellurix-engine.<pid>.<six random characters>
-const char kPrefix[] = "tellurix-engine.";
-
-std::string temporaryBase() {
-  const char *base = std::getenv("TMPDIR");
-  return base && *base ? base : "/tmp";
-}
 
 int removeEntry(const char *path, const struct stat *, int, struct FTW *) {
   std::remove(path);
@@ -33,43 +22,59 @@ void removeTree(const std::string &path) {
   ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-// The pid a directory name of ours carries, or 0 for a name that is not ours.
-pid_t ownerPid(const std::string &name) {
-  const std::string prefix = kPrefix;
-  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
-  char *end = nullptr;
-  const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-  if (pid <= 0 || *end != '.') return 0;
-  return static_cast<pid_t>(pid);
+// Runs in the remover: waits until every writer of the pipe is gone (the server, ended in
+// whatever way), then removes the directory.
+[[noreturn]] void removeAfterServer(int lifeline, const std::string &path) {
+  // Its own session: a kill of the server's process group leaves it standing. No descriptor
+  // of the server's, so nobody waiting on the server's pipes waits on this one.
+  ::setsid();
+  const int nothing = ::open("/dev/null", O_RDWR);
+  if (nothing >= 0)
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(nothing, fd);
+  ::dup2(lifeline, 3);
+  ::close_range(4, ~0U, 0);
+  char byte;
+  while (::read(3, &byte, 1) != 0 && errno == EINTR) {
+  }
+  removeTree(path);
+  ::_exit(0);
 }
 
-bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
-
-void sweepAbandoned(const std::string &base) {
-  DIR *listing = ::opendir(base.c_str());
-  if (!listing) return;
-  std::vector<std::string> abandoned;
-  while (const dirent *entry = ::readdir(listing)) {
-    const pid_t pid = ownerPid(entry->d_name);
-    if (pid == 0 || !processGone(pid)) continue;
-    const std::string path = base + "/" + entry->d_name;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-        status.st_uid == ::getuid())
-      abandoned.push_back(path);
+// Starts the remover as nobody's child (its parent ends at once), so it never shows among the
+// server's or the client's children; returns the pipe end the server keeps, or -1.
+int startRemover(const std::string &path) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const pid_t middle = ::fork();
+  if (middle == 0) {
+    if (::fork() == 0) {
+      ::close(ends[1]);
+      removeAfterServer(ends[0], path);
+    }
+    ::_exit(0);
   }
-  ::closedir(listing);
-  for (const std::string &path : abandoned) removeTree(path);
+  ::close(ends[0]);
+  if (middle < 0) {
+    ::close(ends[1]);
+    return -1;
+  }
+  while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return ends[1];
 }
 
 } // namespace
 
 bool PrivateDirectory::create() {
-  const std::string base = temporaryBase();
-  sweepAbandoned(base);
-  std::string pattern = base + "/" + kPrefix + std::to_string(::getpid()) + ".XXXXXX";
+  const char *base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/tellurix-engine.XXXXXX";
   if (!::mkdtemp(&pattern[0])) return false;  // mkdtemp makes it 0700
   _path = pattern;
+  _lifeline = startRemover(_path);
+  if (_lifeline < 0) {
+    remove();
+    return false;
+  }
   return true;
 }
 

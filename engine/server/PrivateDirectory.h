@@ -1,4 +1,4 @@
-// The server's own scratch directory: mode 0700, named after the server's pid, removed at the end.
+// The server's own scratch directory: mode 0700, removed when the server ends, however it ends.
 #ifndef TELLURIX_ENGINE_PRIVATEDIRECTORY_H
 #define TELLURIX_ENGINE_PRIVATEDIRECTORY_H
 
@@ -8,16 +8,17 @@ namespace tellurix {
 
 class PrivateDirectory {
 public:
-  // Creates the directory under TMPDIR (or /tmp). Before that, removes the directories of
-  // servers of this user that ended without removing their own (killed outright).
+  // Creates the directory under TMPDIR (or /tmp) and the process that removes it once this
+  // one has ended, killed or not.
   bool create();
-  // Removes the directory and all it holds; safe to call again. Links are removed, never
+  // Removes the directory and all it holds now; safe to call again. Links are removed, never
   // followed.
   void remove();
   const std::string &path() const { return _path; }
 
 private:
   std::string _path;
+  int _lifeline{-1};  // the write end of the remover's pipe: never written, closed by our end
 };
 
 } // namespace tellurix

@@ -4,11 +4,13 @@ import os
 import signal
 import stat
 import subprocess
+import sys
+import time
 
 import pytest
 
 import tellurix
-from conftest import open_with_pids, process_running
+from conftest import open_with_pids
 from plot_pictures import engine_figures, not_white, rgb
 
 PLOT = ("figure('visible', 'off', 'position', [0 0 480 360]);"
@@ -87,30 +89,53 @@ def test_session_writes_only_in_its_private_directory(temporary_base, tmp_path):
     assert os.listdir(temporary_base) == []
 
 
-def test_directory_of_a_killed_engine_goes_at_the_next_start(temporary_base):
+ENDS_OF_THE_CLIENT = {
+    "while idle": "time.sleep(60)",
+    "during a statement": "tellurix.eval(handle, 'pause(60);')",
+}
+
+
+@pytest.mark.parametrize("moment", sorted(ENDS_OF_THE_CLIENT))
+def test_directory_goes_when_the_client_is_killed(temporary_base, moment):
+    script = ("import sys, time, tellurix\n"
+              "handle = tellurix.open()\n"
+              "tellurix.eval(handle, 'scratch_ = getenv(\"TMPDIR\");')\n"
+              "print(tellurix.get(handle, 'scratch_'), flush=True)\n"
+              + ENDS_OF_THE_CLIENT[moment] + "\n")
+    client = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
+    try:
+        scratch = client.stdout.readline().strip()
+        assert os.path.isdir(scratch)
+        time.sleep(0.5)  # the statement, if any, is running
+    finally:
+        client.kill()
+        client.wait()
+    assert wait_until_removed(scratch)
+    assert os.listdir(temporary_base) == []
+
+
+def wait_until_removed(path, seconds=10.0):
+    deadline = time.monotonic() + seconds
+    while os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return not os.path.exists(path)
+
+
+def test_directory_goes_when_the_engine_is_killed(temporary_base):
     handle, pids = open_with_pids()
     scratch = private_directory(handle)
+    tellurix.eval(handle, "plot(1:3); print('-dpng', fullfile(tempdir(), 'in_scratch.png'));")
+    assert os.listdir(scratch) == ["in_scratch.png"]
     for pid in pids:
         os.kill(pid, signal.SIGKILL)
     with pytest.raises(RuntimeError):
         tellurix.eval(handle, "x = 1;")
-    assert all(not process_running(pid) for pid in pids)
-    assert os.path.isdir(scratch)  # nobody was left to remove it
+    assert wait_until_removed(scratch)
+    assert os.listdir(temporary_base) == []
     try:
         tellurix.close(handle)
     except RuntimeError:
         pass
-
-    foreign = temporary_base / "tellurix-engine.notapid.abc123"  # not a name of ours
-    foreign.mkdir()
-    second = tellurix.open()
-    try:
-        assert not os.path.exists(scratch)
-        assert foreign.is_dir()
-        assert sorted(os.listdir(temporary_base)) == sorted(
-            [foreign.name, os.path.basename(private_directory(second))])
-    finally:
-        tellurix.close(second)
 
 
 def test_plotting_ignores_the_callers_display(monkeypatch):
