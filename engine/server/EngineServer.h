@@ -3,6 +3,7 @@
 #ifndef TELLURIX_ENGINE_ENGINESERVER_H
 #define TELLURIX_ENGINE_ENGINESERVER_H
 
+#include "InputWatch.h"
 #include "OctaveSession.h"
 #include "Protocol.h"
 
@@ -31,6 +32,9 @@ private:
   // A reply that is only a status word and a message.
   void sendStatus(protocol::MessageType type, std::uint32_t status, const std::string &message);
 
+  // Waits for the next request, acting on signals that came meanwhile.
+  void waitForRequest();
+
   // ---- handlers (EngineServer.cpp, VariableHandlers.cpp) ----
   void handleEval(std::uint64_t length);
   void handleGet(std::uint64_t length);
@@ -49,6 +53,7 @@ private:
   int _out{-1};
   protocol::Reader _input;
   OctaveSession _session;
+  InputWatch _watch{_input};
   // The data of the last Value reply. Its pages are mapped into the pipe rather than copied,
   // so it is kept alive, unchanged, until the client has read the reply, which is certain
   // once the client's next request arrives.

@@ -112,9 +112,6 @@ OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement) {
   std::stringbuf captured;
   {
     OutputCapture capture(&captured);
-    // An interrupt that arrived while we were idle belongs to no statement.
-    octave_interrupt_state = 0;
-    octave_signal_caught = 0;
     try {
       int parseStatus = 0;
       _interpreter->eval_string(statement, false, parseStatus, 0);
@@ -138,6 +135,24 @@ OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement) {
   }
   outcome.output = captured.str();
   return outcome;
+}
+
+bool OctaveSession::respondToIdleSignals() {
+  if (!octave_signal_caught) return true;
+  octave_signal_caught = 0;
+  try {
+    octave::respond_to_pending_signals();
+  } catch (const octave::exit_exception &) {
+    return false;
+  } catch (...) {
+    _interpreter->recover_from_exception();
+  }
+  return true;
+}
+
+void OctaveSession::forgetIdleInterrupts() {
+  octave_interrupt_state = 0;
+  octave_signal_caught = 0;
 }
 
 octave_value OctaveSession::variable(const std::string &name) {
