@@ -5,6 +5,7 @@
 
 #include "InputWatch.h"
 #include "OctaveSession.h"
+#include "PrivateDirectory.h"
 #include "Protocol.h"
 
 #include <cstdint>
@@ -52,8 +53,10 @@ private:
   int _in{-1};
   int _out{-1};
   protocol::Reader _input;
+  // Octave's temporary files and the figures' pictures; TMPDIR points here.
+  PrivateDirectory _scratch;
   OctaveSession _session;
-  InputWatch _watch{_input};
+  InputWatch _watch{_input, [this](int status) { quit(status); }};
   // The data of the last Value reply. Its pages are mapped into the pipe rather than copied,
   // so it is kept alive, unchanged, until the client has read the reply, which is certain
   // once the client's next request arrives.
