@@ -1,6 +1,7 @@
 // Engine API: a session with an engine server process, spoken to over two pipes.
 #include "engine.h"
 
+#include "Codec.h"
 #include "MxArray.h"
 #include "Protocol.h"
 #include "StartCommand.h"
@@ -26,11 +27,12 @@ extern char **environ;
 
 namespace proto = tellurix::protocol;
 
-static_assert(int(proto::kDoubleClass) == int(mxDOUBLE_CLASS) &&
-                  int(proto::kCharClass) == int(mxCHAR_CLASS) &&
-                  int(proto::kFunctionClass) == int(mxFUNCTION_CLASS) &&
-                  int(proto::kSparseClass) == int(mxSPARSE_CLASS),
-              "wire classes are mxClassID");
+namespace wire = tellurix::wire;
+
+#define TELLURIX_CHECK_CLASS(name, mx, number, text, bytes) \
+  static_assert(int(mx) == number && int(wire::ClassId::name) == number, "wire classes are mxClassID");
+TELLURIX_WIRE_CLASSES(TELLURIX_CHECK_CLASS)
+#undef TELLURIX_CHECK_CLASS
 
 struct engine {
   pid_t child{-1};          // the process we started: the server, a shell or ssh
@@ -42,6 +44,7 @@ struct engine {
   long serverPid{0};
   std::string lastOutput;
   std::string lastError;
+  std::string lastErrorIdentifier;
   char *outputBuffer{};
   int outputBufferLength{0};
 };
@@ -132,13 +135,9 @@ void killAndReap(Engine *ep) {
 }
 
 bool sendFrame(Engine *ep, SigpipeGuard &guard, proto::MessageType type,
-               std::vector<iovec> payload) {
-  std::uint64_t length = 0;
-  for (const iovec &piece : payload) length += piece.iov_len;
-  proto::FrameHeader header{proto::kMagic, static_cast<std::uint32_t>(type), length};
-  payload.insert(payload.begin(), iovec{&header, sizeof header});
+               const wire::Encoding &payload) {
   // Every caller waits for the server's reply before it lets go of what it sent.
-  if (proto::writeVectorSplicingLargePieces(ep->toServer, payload)) return true;
+  if (proto::writeFrame(ep->toServer, type, payload, true)) return true;
   guard.noteFailure();
   markDead(ep);
   return false;
@@ -160,30 +159,6 @@ bool receive(Engine *ep, void *buffer, std::size_t size, std::uint64_t &left) {
   }
   markDead(ep);
   return false;
-}
-
-bool receiveString(Engine *ep, std::string &text, std::uint64_t &left) {
-  std::uint64_t length = 0;
-  if (!receive(ep, &length, sizeof length, left)) return false;
-  if (length > left) {
-    markDead(ep);
-    return false;
-  }
-  try {
-    text.resize(static_cast<std::size_t>(length));
-  } catch (const std::bad_alloc &) {
-    markDead(ep);
-    return false;
-  }
-  return receive(ep, &text[0], text.size(), left);
-}
-
-// Reads "u32 status, u32 0" at the start of a reply.
-bool receiveStatus(Engine *ep, std::uint32_t &status, std::uint64_t &left) {
-  std::uint32_t words[2];
-  if (!receive(ep, words, sizeof words, left)) return false;
-  status = words[0];
-  return true;
 }
 
 // Reads and drops what is left of a reply, so the channel stays in step.
@@ -323,44 +298,78 @@ void fillOutputBuffer(Engine *ep) {
   ep->outputBuffer[copied] = '\0';
 }
 
-bool receiveValue(Engine *ep, std::uint64_t &left, mxArray *&result) {
-  proto::ValueHeader value{};
-  if (!receive(ep, &value, sizeof value, left)) return false;
-  if (value.ndims < 2 || value.ndims > proto::kMaxDims || value.classNameLength > 256) {
+// Reads a Reply: status, texts, then its values as new arrays. False when the channel broke
+// (the session is then dead); a reply that failed is true with status kFailed, its message
+// in lastError.
+bool receiveReply(Engine *ep, std::uint32_t &status, std::vector<mxArray *> &values) {
+  proto::FrameHeader header{};
+  if (!receiveHeader(ep, proto::MessageType::Reply, header)) return false;
+  std::uint64_t left = header.length;
+  proto::ReplyHead head{};
+  if (!receive(ep, &head, sizeof head, left)) return false;
+  status = head.status;
+  proto::ReaderSource source(ep->reader);
+  std::string error;
+  std::uint64_t count = 0;
+  if (!wire::decodeText(source, left, left, ep->lastOutput, error) ||
+      !wire::decodeText(source, left, left, ep->lastError, error) ||
+      !wire::decodeText(source, left, wire::kMaxClassNameLength, ep->lastErrorIdentifier, error) ||
+      !receive(ep, &count, sizeof count, left) || count > wire::kMaxCallValues) {
     markDead(ep);
     return false;
   }
-  std::vector<std::uint64_t> dims(value.ndims);
-  if (!receive(ep, dims.data(), dims.size() * sizeof(std::uint64_t), left)) return false;
-  std::string className(proto::paddedTo8(value.classNameLength), '\0');
-  if (!receive(ep, &className[0], className.size(), left)) return false;
-  className.resize(value.classNameLength);
-  std::uint64_t count = 0, bytes = 0;
-  if (!proto::elementCount(dims.data(), value.ndims, count) ||
-      !proto::dataBytes(value.classId, value.isComplex != 0, count, bytes) || bytes != left) {
-    markDead(ep);  // a block that does not match its shape: never read past it
-    return false;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    wire::Value value;
+    if (!wire::decode(source, left, tellurix::blockAllocator(), value, error)) {
+      if (error != "out of memory") {
+        markDead(ep);  // not our protocol: never read past the frame
+        return false;
+      }
+      ep->lastError = "out of memory";  // here: the session itself is fine
+      status = proto::kFailed;
+      break;
+    }
+    mxArray *array = tellurix::arrayFromValue(value);
+    if (!array) {
+      ep->lastError = "out of memory";
+      status = proto::kFailed;
+      break;
+    }
+    values.push_back(array);
   }
-  const mxClassID classId = static_cast<mxClassID>(value.classId);
-  std::vector<mwSize> shape(dims.begin(), dims.end());
-  mxArray *array = tellurix::createUninitialisedArray(classId, className, shape,
-                                                      value.isComplex != 0);
-  if (!array) {
-    finishReply(ep, left);  // out of memory here: the session itself is fine
-    return false;
+  if (status != proto::kOk) {
+    for (mxArray *array : values) mxDestroyArray(array);
+    values.clear();
   }
-  bool ok = true;
-  if (classId == mxDOUBLE_CLASS) {
-    ok = receive(ep, array->real, count * sizeof(double), left);
-    if (ok && array->imag) ok = receive(ep, array->imag, count * sizeof(double), left);
-  } else if (classId == mxCHAR_CLASS) {
-    ok = receive(ep, array->chars, count, left);
+  return finishReply(ep, left);
+}
+
+// Clears what the last call left.
+void startCall(Engine *ep) {
+  ep->lastOutput.clear();
+  ep->lastError.clear();
+  ep->lastErrorIdentifier.clear();
+}
+
+// Sends a request and reads its reply; false when the channel broke.
+bool exchange(Engine *ep, proto::MessageType type, const wire::Encoding &request,
+              std::uint32_t &status, std::vector<mxArray *> &values) {
+  SigpipeGuard guard;
+  return sendFrame(ep, guard, type, request) && receiveReply(ep, status, values);
+}
+
+// A value for each array, borrowing their data; false with lastError set.
+bool encodeArrays(Engine *ep, const mxArray *const *arrays, std::size_t count,
+                  wire::Encoding &out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    wire::Value value;
+    std::string error;
+    if (!arrays[i] || !tellurix::valueOfArray(*arrays[i], value, error) ||
+        !wire::encode(value, out, error)) {
+      ep->lastError = arrays[i] ? error : "no array";
+      return false;
+    }
   }
-  if (!ok) {
-    mxDestroyArray(array);
-    return false;
-  }
-  result = array;
   return true;
 }
 
@@ -400,79 +409,69 @@ int engClose(Engine *ep) {
 
 int engEvalString(Engine *ep, const char *string) {
   if (!ep || !string) return 1;
-  ep->lastOutput.clear();
-  ep->lastError.clear();
+  startCall(ep);
   if (!ep->alive) return 1;
-  SigpipeGuard guard;
-  if (!sendFrame(ep, guard, proto::MessageType::Eval,
-                 {iovec{const_cast<char *>(string), std::strlen(string)}}))
-    return 1;
-  proto::FrameHeader header{};
-  if (!receiveHeader(ep, proto::MessageType::EvalReply, header)) return 1;
-  std::uint64_t left = header.length;
+  wire::Encoding request;
+  request.appendBytes(string, std::strlen(string));
   std::uint32_t status = 0;
-  if (!receiveStatus(ep, status, left) || !receiveString(ep, ep->lastOutput, left) ||
-      !receiveString(ep, ep->lastError, left) || !finishReply(ep, left))
-    return 1;
+  std::vector<mxArray *> none;
+  if (!exchange(ep, proto::MessageType::Eval, request, status, none)) return 1;
   fillOutputBuffer(ep);
   if (status == proto::kExited) markDead(ep);  // the statement ran; the engine is gone
   return 0;
 }
 
 mxArray *engGetVariable(Engine *ep, const char *name) {
-  if (!ep || !ep->alive || !proto::isValidName(name)) return nullptr;
-  SigpipeGuard guard;
-  if (!sendFrame(ep, guard, proto::MessageType::GetVariable,
-                 {iovec{const_cast<char *>(name), std::strlen(name)}}))
-    return nullptr;
-  proto::FrameHeader header{};
-  if (!receiveHeader(ep, proto::MessageType::Value, header)) return nullptr;
-  std::uint64_t left = header.length;
+  if (!ep) return nullptr;
+  startCall(ep);
+  if (!ep->alive || !name || !wire::isValidName(name)) return nullptr;
+  wire::Encoding request;
+  request.appendBytes(name, std::strlen(name));
   std::uint32_t status = 0;
-  if (!receiveStatus(ep, status, left)) return nullptr;
-  if (status != proto::kOk) {
-    finishReply(ep, left);
-    return nullptr;
-  }
-  mxArray *result = nullptr;
-  receiveValue(ep, left, result);
-  return result;
+  std::vector<mxArray *> values;
+  if (!exchange(ep, proto::MessageType::GetVariable, request, status, values)) return nullptr;
+  if (status == proto::kOk && values.size() == 1) return values[0];
+  for (mxArray *array : values) mxDestroyArray(array);
+  return nullptr;
 }
 
 int engPutVariable(Engine *ep, const char *name, const mxArray *array) {
-  if (!ep || !ep->alive || !array || !proto::isValidName(name)) return 1;
-  if (array->classId != mxDOUBLE_CLASS && array->classId != mxCHAR_CLASS) return 1;
-  std::uint64_t nameLength = std::strlen(name);
-  const std::string &className = array->className;
-  proto::ValueHeader value{static_cast<std::uint32_t>(array->classId),
-                           array->imag != nullptr ? 1u : 0u,
-                           static_cast<std::uint32_t>(array->dims.size()),
-                           static_cast<std::uint32_t>(className.size())};
-  std::vector<std::uint64_t> dims(array->dims.begin(), array->dims.end());
-  std::string paddedClass = className;
-  paddedClass.resize(proto::paddedTo8(className.size()), '\0');
-  const std::uint64_t count = tellurix::elementCount(*array);
-  std::vector<iovec> payload = {
-      {&nameLength, sizeof nameLength},
-      {const_cast<char *>(name), nameLength},
-      {&value, sizeof value},
-      {dims.data(), dims.size() * sizeof(std::uint64_t)},
-      {&paddedClass[0], paddedClass.size()},
-  };
-  if (array->classId == mxDOUBLE_CLASS) {
-    payload.push_back({array->real, count * sizeof(double)});
-    if (array->imag) payload.push_back({array->imag, count * sizeof(double)});
-  } else {
-    payload.push_back({array->chars, count});
-  }
-  SigpipeGuard guard;
-  if (!sendFrame(ep, guard, proto::MessageType::PutVariable, std::move(payload))) return 1;
-  proto::FrameHeader header{};
-  if (!receiveHeader(ep, proto::MessageType::Status, header)) return 1;
-  std::uint64_t left = header.length;
+  if (!ep) return 1;
+  startCall(ep);
+  if (!ep->alive || !array || !name || !wire::isValidName(name)) return 1;
+  wire::Encoding request;
+  request.appendText(name);
+  if (!encodeArrays(ep, &array, 1, request)) return 1;
   std::uint32_t status = 0;
-  if (!receiveStatus(ep, status, left) || !finishReply(ep, left)) return 1;
+  std::vector<mxArray *> none;
+  if (!exchange(ep, proto::MessageType::PutVariable, request, status, none)) return 1;
   return status == proto::kOk ? 0 : 1;
+}
+
+int engCallFunction(Engine *ep, const char *function, int nargout, int nargin,
+                    const mxArray *const *arguments, mxArray **results) {
+  if (!ep) return 1;
+  startCall(ep);
+  if (!ep->alive || !function || !wire::isValidFunctionName(function) || nargout < 0 ||
+      nargin < 0 || static_cast<std::uint32_t>(nargout) > wire::kMaxCallValues ||
+      static_cast<std::uint32_t>(nargin) > wire::kMaxCallValues || (nargin > 0 && !arguments) ||
+      (nargout > 0 && !results))
+    return 1;
+  wire::Encoding request;
+  request.appendText(function);
+  request.appendU64(static_cast<std::uint64_t>(nargout));
+  request.appendU64(static_cast<std::uint64_t>(nargin));
+  if (!encodeArrays(ep, arguments, static_cast<std::size_t>(nargin), request)) return 1;
+  std::uint32_t status = 0;
+  std::vector<mxArray *> values;
+  if (!exchange(ep, proto::MessageType::Call, request, status, values)) return 1;
+  if (status == proto::kExited) markDead(ep);
+  if (status != proto::kOk || values.size() != static_cast<std::size_t>(nargout)) {
+    for (mxArray *array : values) mxDestroyArray(array);
+    return 1;
+  }
+  for (int i = 0; i < nargout; ++i) results[i] = values[static_cast<std::size_t>(i)];
+  return 0;
 }
 
 int engOutputBuffer(Engine *ep, char *buffer, int buflen) {
@@ -498,6 +497,10 @@ const char *engLastOutput(Engine *ep, size_t *length) {
 }
 
 const char *engLastError(Engine *ep) { return ep ? ep->lastError.c_str() : ""; }
+
+const char *engLastErrorIdentifier(Engine *ep) {
+  return ep ? ep->lastErrorIdentifier.c_str() : "";
+}
 
 int engIsAlive(Engine *ep) {
   if (!ep || !ep->alive) return 0;
