@@ -48,6 +48,14 @@ int engIsAlive(Engine *ep);
 /* Our own: the engine server's process id on its host, as it reported it; 0 once the
    session is dead. */
 long engServerPid(Engine *ep);
+/* Our own: while a call on ep waits on the engine, check(context) is called every 20 ms or
+   so, and as soon as a signal interrupts the wait. A non-zero result breaks the wait: the
+   first asks the engine to interrupt the running statement (the call then returns as usual,
+   the statement failed with "interrupted"); a second one in the same call gives the engine
+   up: it is killed, the call fails and the session is dead. NULL turns checking off. */
+void engSetBreakCheck(Engine *ep, int (*check)(void *context), void *context);
+/* Our own: non-zero when the last call on ep asked the engine to interrupt its statement. */
+int engWasInterrupted(Engine *ep);
 
 #ifdef __cplusplus
 }

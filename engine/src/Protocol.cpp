@@ -19,17 +19,26 @@ namespace {
 constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
 } // namespace
 
-// Waits until fd is readable (for descriptors in non-blocking mode).
-bool waitReadable(int fd) {
-  pollfd ready{fd, POLLIN, 0};
-  for (;;) {
-    const int got = ::poll(&ready, 1, -1);
-    if (got > 0) return true;
-    if (got < 0 && errno != EINTR) return false;
+namespace {
+class BlockingWaiter : public Waiter {
+public:
+  bool wait(int fd, short events) override {
+    pollfd ready{fd, events, 0};
+    for (;;) {
+      const int got = ::poll(&ready, 1, -1);
+      if (got > 0) return true;
+      if (got < 0 && errno != EINTR) return false;
+    }
   }
+};
+} // namespace
+
+Waiter &blockingWaiter() {
+  static BlockingWaiter waiter;
+  return waiter;
 }
 
-bool readExact(int fd, void *buffer, std::size_t size) {
+bool readExact(int fd, void *buffer, std::size_t size, Waiter &waiter) {
   char *p = static_cast<char *>(buffer);
   while (size > 0) {
     const ssize_t got = ::read(fd, p, size < kMaxChunk ? size : kMaxChunk);
@@ -39,7 +48,7 @@ bool readExact(int fd, void *buffer, std::size_t size) {
     } else if (got == 0) {
       return false;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!waitReadable(fd)) return false;
+      if (!waiter.wait(fd, POLLIN)) return false;
     } else if (errno != EINTR) {
       return false;
     }
@@ -49,13 +58,17 @@ bool readExact(int fd, void *buffer, std::size_t size) {
 
 namespace {
 // Maps piece into the pipe fd; falls back to copying what is left where fd is no pipe.
-bool spliceAll(int fd, iovec piece) {
+bool spliceAll(int fd, iovec piece, Waiter &waiter) {
   while (piece.iov_len > 0) {
     iovec chunk{piece.iov_base, std::min(piece.iov_len, kMaxChunk)};
-    const ssize_t moved = ::vmsplice(fd, &chunk, 1, 0);
+    const ssize_t moved = ::vmsplice(fd, &chunk, 1, SPLICE_F_NONBLOCK);
     if (moved < 0) {
       if (errno == EINTR) continue;
-      if (errno == EINVAL || errno == EBADF) return writeVector(fd, {piece});
+      if (errno == EAGAIN) {
+        if (!waiter.wait(fd, POLLOUT)) return false;
+        continue;
+      }
+      if (errno == EINVAL || errno == EBADF) return writeVector(fd, {piece}, waiter);
       return false;
     }
     piece.iov_base = static_cast<char *>(piece.iov_base) + moved;
@@ -65,35 +78,34 @@ bool spliceAll(int fd, iovec piece) {
 }
 } // namespace
 
-bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces) {
+bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces, Waiter &waiter) {
   std::vector<iovec> copied;
   for (const iovec &piece : pieces) {
     if (piece.iov_len < kSpliceThreshold) {
       copied.push_back(piece);
       continue;
     }
-    if (!copied.empty() && !writeVector(fd, std::move(copied))) return false;
+    if (!copied.empty() && !writeVector(fd, std::move(copied), waiter)) return false;
     copied.clear();
-    if (!spliceAll(fd, piece)) return false;
+    if (!spliceAll(fd, piece, waiter)) return false;
   }
-  return copied.empty() || writeVector(fd, std::move(copied));
+  return copied.empty() || writeVector(fd, std::move(copied), waiter);
 }
 
-bool writeFrame(int fd, MessageType type, const wire::Encoding &payload, bool spliceLarge) {
-  const FrameHeader header{kMagic, static_cast<std::uint32_t>(type), payload.length()};
-  std::vector<iovec> pieces;
-  pieces.reserve(payload.pieces().size() + 1);
-  pieces.push_back(iovec{const_cast<FrameHeader *>(&header), sizeof header});
-  pieces.insert(pieces.end(), payload.pieces().begin(), payload.pieces().end());
-  return spliceLarge ? writeVectorSplicingLargePieces(fd, pieces) : writeVector(fd, std::move(pieces));
+bool writeFrame(int fd, MessageType type, std::vector<iovec> payload, Waiter &waiter) {
+  std::uint64_t length = 0;
+  for (const iovec &piece : payload) length += piece.iov_len;
+  FrameHeader header{kMagic, static_cast<std::uint32_t>(type), length};
+  payload.insert(payload.begin(), iovec{&header, sizeof header});
+  return writeVectorSplicingLargePieces(fd, payload, waiter);
 }
 
-bool writeAll(int fd, const void *buffer, std::size_t size) {
+bool writeAll(int fd, const void *buffer, std::size_t size, Waiter &waiter) {
   iovec piece{const_cast<void *>(buffer), size};
-  return writeVector(fd, {piece});
+  return writeVector(fd, {piece}, waiter);
 }
 
-bool writeVector(int fd, std::vector<iovec> pieces) {
+bool writeVector(int fd, std::vector<iovec> pieces, Waiter &waiter) {
   std::size_t first = 0;
   while (first < pieces.size()) {
     if (pieces[first].iov_len == 0) {
@@ -113,6 +125,7 @@ bool writeVector(int fd, std::vector<iovec> pieces) {
     const ssize_t sent = ::writev(fd, batch, static_cast<int>(count));
     if (sent < 0) {
       if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && waiter.wait(fd, POLLOUT)) continue;
       return false;
     }
     std::size_t left = static_cast<std::size_t>(sent);
@@ -138,7 +151,7 @@ bool Reader::read(void *buffer, std::size_t size) {
   _begin += held;
   out += held;
   size -= held;
-  if (size >= kCapacity / 2) return readExact(_fd, out, size);
+  if (size >= kCapacity / 2) return readExact(_fd, out, size, *_waiter);
   int spins = 0;
   while (size > 0) {
     const ssize_t got = ::read(_fd, _buffer, kCapacity);
@@ -148,7 +161,7 @@ bool Reader::read(void *buffer, std::size_t size) {
       if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
       // A short reply is usually microseconds away: ask again a few times before sleeping.
       if (++spins <= _spinReads) continue;
-      if (!waitReadable(_fd)) return false;
+      if (!_waiter->wait(_fd, POLLIN)) return false;
       continue;
     }
     _begin = 0;
@@ -168,6 +181,19 @@ bool Reader::skip(std::uint64_t size) {
     const std::size_t step = size < sizeof scratch ? static_cast<std::size_t>(size) : sizeof scratch;
     if (!read(scratch, step)) return false;
     size -= step;
+  }
+  return true;
+}
+
+bool Reader::readText(std::string &text, std::uint64_t size) {
+  text.clear();
+  // Doubling as the bytes come keeps the copying linear and the memory under twice the text.
+  constexpr std::uint64_t kFirstStep = 64 * 1024;
+  while (text.size() < size) {
+    const std::uint64_t have = text.size();
+    const std::uint64_t step = std::min(size - have, std::max(kFirstStep, have));
+    text.resize(static_cast<std::size_t>(have + step));
+    if (!read(&text[static_cast<std::size_t>(have)], static_cast<std::size_t>(step))) return false;
   }
   return true;
 }

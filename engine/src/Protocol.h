@@ -28,6 +28,7 @@ enum class MessageType : std::uint32_t {
   PutVariable,  // payload: name (as a wire text), value
   Call,         // payload: function name (wire text), u64 nargout, u64 nargin, nargin values
   Quit,         // no payload, no reply: the server exits
+  Interrupt,    // no payload, no reply: interrupts the running statement; ignored when idle
   // server -> client
   Hello = 100,  // payload: HelloPayload, sent once when the interpreter is ready
   Reply,        // payload: ReplyHead, output, error message and identifier (wire texts),
@@ -60,22 +61,35 @@ struct ReplyHead {
 // The identifier a get's reply carries for a variable that does not exist (Octave's own).
 constexpr const char *kUndefinedIdentifier = "Octave:undefined-function";
 
-// Writes one frame: its header, then the payload's pieces. With spliceLarge, large pieces
-// are mapped into the pipe (see writeVectorSplicingLargePieces).
-bool writeFrame(int fd, MessageType type, const wire::Encoding &payload, bool spliceLarge);
+// How one side waits on a descriptor that is not ready. The server simply blocks; the client
+// waits in short slices so that a wait can be given up (see ClientWaiter).
+class Waiter {
+public:
+  virtual ~Waiter() = default;
+  // Waits until fd is ready for events (POLLIN or POLLOUT); false gives the transfer up.
+  virtual bool wait(int fd, short events) = 0;
+};
+// Waits in poll without a time limit.
+Waiter &blockingWaiter();
 
-// Blocking I/O on a file descriptor, retried on EINTR and short transfers.
-// Each returns false on end of file or error.
-bool readExact(int fd, void *buffer, std::size_t size);
-bool writeAll(int fd, const void *buffer, std::size_t size);
+// I/O on a file descriptor, blocking or not, retried on EINTR and short transfers; a
+// descriptor that is not ready is waited on with waiter. Each returns false on end of file,
+// on error, or when the waiter gave up.
+bool readExact(int fd, void *buffer, std::size_t size, Waiter &waiter = blockingWaiter());
+bool writeAll(int fd, const void *buffer, std::size_t size, Waiter &waiter = blockingWaiter());
 // Writes every byte of every piece in order.
-bool writeVector(int fd, std::vector<iovec> pieces);
+bool writeVector(int fd, std::vector<iovec> pieces, Waiter &waiter = blockingWaiter());
 // The same, but pieces of kSpliceThreshold bytes or more are mapped into the pipe (vmsplice)
 // instead of copied, which halves the copying of a large matrix. Their bytes must stay
 // untouched until the reader has consumed them: only for a writer that waits for the reply
 // to what it sent. Where fd is no pipe, everything is written as by writeVector.
 constexpr std::size_t kSpliceThreshold = std::size_t(1) << 20;
-bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces);
+bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces,
+                                    Waiter &waiter = blockingWaiter());
+
+// A frame of this type with this payload (the header is put in front here).
+bool writeFrame(int fd, MessageType type, std::vector<iovec> payload,
+                Waiter &waiter = blockingWaiter());
 
 // Buffered reading of one side of the channel: small pieces of a message (headers, status
 // words, short texts) come out of one read system call; large blocks go straight from the
@@ -88,22 +102,26 @@ public:
     _begin = _end = 0;
   }
   int fd() const { return _fd; }
-  // For a descriptor in non-blocking mode: how many empty reads to try before sleeping.
+  // For a descriptor in non-blocking mode: how many empty reads to try before waiting.
   void setSpinReads(int count) { _spinReads = count; }
+  // How to wait when the descriptor has nothing yet (the default blocks).
+  void setWaiter(Waiter &waiter) { _waiter = &waiter; }
   // Bytes already read from the pipe and not yet handed out.
   std::size_t buffered() const { return _end - _begin; }
   // Each returns false on end of file or error.
   bool read(void *buffer, std::size_t size);
   bool skip(std::uint64_t size);
+  // Replaces text with the next size bytes. The text grows only as bytes arrive, so a
+  // forged length costs no more memory than what was actually sent.
+  bool readText(std::string &text, std::uint64_t size);
   // Reads a frame header and checks its magic.
   bool readFrameHeader(FrameHeader &header);
-  // Drops what is buffered (after a frame was abandoned).
-  void discardBuffered() { _begin = _end = 0; }
 
 private:
   static constexpr std::size_t kCapacity = 64 * 1024;
   int _fd;
   int _spinReads{0};
+  Waiter *_waiter{&blockingWaiter()};
   std::size_t _begin{0};
   std::size_t _end{0};
   char _buffer[kCapacity];

@@ -299,6 +299,54 @@ TEST_F(Transfer, CellsInsideArriveInFull) {
   mxDestroyArray(got);
 }
 
+TEST_F(Transfer, CallReturnsResultsWithoutTouchingTheWorkspace) {
+  eval("clear all; marker = 1;");
+  mxArray *matrix = filledMatrix(3, 2, false);
+  mxArray *results[3] = {};
+  ASSERT_EQ(engCallFunction(engine, "size", 2, 1, &matrix, results), 0) << engLastError(engine);
+  EXPECT_EQ(mxGetPr(results[0])[0], 3.0);
+  EXPECT_EQ(mxGetPr(results[1])[0], 2.0);
+  mxDestroyArray(results[0]);
+  mxDestroyArray(results[1]);
+  // A function that prints: its text is the call's output; nargout 0 returns nothing.
+  mxArray *text = mxCreateString("hello");
+  ASSERT_EQ(engCallFunction(engine, "disp", 0, 1, &text, nullptr), 0);
+  size_t length = 0;
+  EXPECT_EQ(std::string(engLastOutput(engine, &length)), "hello\n");
+  EXPECT_EQ(eval("printf('%d', numel(who()))"), "1");
+  mxDestroyArray(text);
+  mxDestroyArray(matrix);
+}
+
+struct FailedCallCase {
+  const char *function;
+  int nargout;
+  const char *message;
+  const char *identifier;
+};
+
+class FailedCall : public Transfer, public ::testing::WithParamInterface<FailedCallCase> {};
+
+TEST_P(FailedCall, ReportsWhyAndTheSessionGoesOn) {
+  const FailedCallCase c = GetParam();
+  mxArray *argument = mxCreateString("x");
+  mxArray *results[2] = {nullptr, nullptr};
+  EXPECT_NE(engCallFunction(engine, c.function, c.nargout, 1, &argument, results), 0);
+  EXPECT_EQ(results[0], nullptr);
+  EXPECT_NE(std::string(engLastError(engine)).find(c.message), std::string::npos)
+      << engLastError(engine);
+  EXPECT_STREQ(engLastErrorIdentifier(engine), c.identifier);
+  EXPECT_EQ(eval("disp(2)"), "2\n");
+  mxDestroyArray(argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailedCall,
+    ::testing::Values(FailedCallCase{"no_such_function_here", 1, "no_such_function_here", ""},
+                      FailedCallCase{"error", 0, "x", ""},
+                      FailedCallCase{"disp(1)", 0, "invalid function name", ""},
+                      FailedCallCase{"a..b", 0, "invalid function name", ""}));
+
 TEST_F(Transfer, ServerMessagesReachTheCaller) {
   eval("clear nothing_here");
   EXPECT_EQ(engGetVariable(engine, "nothing_here"), nullptr);

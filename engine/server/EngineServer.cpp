@@ -1,0 +1,133 @@
+// The engine server's channel, its replies, its request loop and the Eval handler.
+#include "EngineServer.h"
+
+#include <cstdlib>
+
+#include <octave/lex.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace tellurix {
+namespace proto = protocol;
+namespace wire = tellurix::wire;
+
+namespace {
+iovec piece(const void *data, std::size_t size) { return iovec{const_cast<void *>(data), size}; }
+} // namespace
+
+bool EngineServer::start() {
+  _in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  _out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+  if (_in < 0 || _out < 0) return false;
+  const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(2, 1) < 0) return false;
+  ::close(nothing);
+  _input.reset(_in);
+  proto::enlargePipe(_in);
+  proto::enlargePipe(_out);
+  // Hermetic: no X server, no pager, no editor of the user's.
+  ::unsetenv("DISPLAY");
+  ::setenv("PAGER", "cat", 1);
+  if (!_session.start()) return false;
+  // A client that went away shows up as EPIPE on our next write, not as a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+void EngineServer::quit(int status) {
+  // No interpreter teardown: there is nothing to save, and the client is waiting for EOF.
+  std::_Exit(status);
+}
+
+void EngineServer::readPayload(void *buffer, std::size_t size, std::uint64_t &left) {
+  if (size > left || !_input.read(buffer, size)) channelBroken();
+  left -= size;
+}
+
+std::string EngineServer::readText(std::uint64_t size, std::uint64_t &left) {
+  std::string text;
+  if (size > left || !_input.readText(text, size)) channelBroken();
+  left -= size;
+  return text;
+}
+
+void EngineServer::skipRest(std::uint64_t &left) {
+  if (!_input.skip(left)) channelBroken();
+  left = 0;
+}
+
+bool isVariableName(const std::string &name) {
+  return wire::isValidName(name) && !octave::iskeyword(name);
+}
+
+void EngineServer::sendReply(std::uint32_t status, std::string output, const std::string &error,
+                             const std::string &identifier, std::vector<wire::Value> values) {
+  _sentOutput = std::move(output);
+  _sentValues = std::move(values);
+  wire::Encoding payload;
+  const proto::ReplyHead head{status, 0};
+  payload.appendBytes(&head, sizeof head);
+  payload.appendText(_sentOutput);
+  payload.appendText(error);
+  payload.appendText(identifier);
+  payload.appendU64(_sentValues.size());
+  std::string problem;
+  for (const wire::Value &value : _sentValues) {
+    if (!wire::encode(value, payload, problem))
+      return sendReply(proto::kFailed, std::move(_sentOutput), problem, "", {});
+  }
+  if (!proto::writeFrame(_out, proto::MessageType::Reply, payload.pieces())) channelBroken();
+}
+
+void EngineServer::sendFailure(const std::string &error, const std::string &identifier) {
+  sendReply(proto::kFailed, "", error, identifier, {});
+}
+
+bool EngineServer::readValue(std::uint64_t &left, wire::Value &value, std::string &error) {
+  proto::ReaderSource source(_input);
+  if (wire::decode(source, left, wire::heapAllocator(), value, error)) return true;
+  skipRest(left);
+  return false;
+}
+
+bool EngineServer::readName(std::uint64_t &left, std::size_t maxLength, std::string &name,
+                            std::string &error) {
+  proto::ReaderSource source(_input);
+  if (wire::decodeText(source, left, maxLength, name, error)) return true;
+  skipRest(left);
+  return false;
+}
+
+void EngineServer::handleEval(std::uint64_t length) {
+  const std::string statement = readText(length, length);
+  OctaveSession::Outcome outcome = _session.evaluate(statement);
+  sendReply(outcome.status, std::move(outcome.output), outcome.error, outcome.identifier, {});
+  if (outcome.status == proto::kExited) quit(outcome.exitStatus);
+}
+
+void EngineServer::run() {
+  proto::HelloPayload hello{proto::kVersion, static_cast<std::uint32_t>(::getpid())};
+  if (!proto::writeFrame(_out, proto::MessageType::Hello, {piece(&hello, sizeof hello)}))
+    channelBroken();
+  for (;;) {
+    proto::FrameHeader header{};
+    if (!_input.readFrameHeader(header)) quit(0);  // input closed: no orphans
+    // The client has read the last reply.
+    _sentData.clear();
+    _sentValues.clear();
+    _sentOutput = std::string();
+    switch (static_cast<proto::MessageType>(header.type)) {
+    case proto::MessageType::Eval: handleEval(header.length); break;
+    case proto::MessageType::GetVariable: handleGet(header.length); break;
+    case proto::MessageType::PutVariable: handlePut(header.length); break;
+    case proto::MessageType::Call: handleCall(header.length); break;
+    case proto::MessageType::Interrupt: skipRest(header.length); break;  // no statement runs
+    case proto::MessageType::Quit: quit(0);
+    default: quit(3);  // not our protocol
+    }
+  }
+}
+
+} // namespace tellurix

@@ -1,0 +1,68 @@
+// The engine server: Octave behind the engine protocol on one input and one output
+// descriptor, one handler per message type.
+#ifndef TELLURIX_ENGINE_ENGINESERVER_H
+#define TELLURIX_ENGINE_ENGINESERVER_H
+
+#include "Codec.h"
+#include "OctaveSession.h"
+#include "OctaveValues.h"
+#include "Protocol.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tellurix {
+
+// A workspace name: an identifier that is not one of Octave's keywords.
+bool isVariableName(const std::string &name);
+
+class EngineServer {
+public:
+  // Takes the protocol off fds 0 and 1 (pointing those at /dev/null and standard error, so
+  // nothing Octave or a child program prints can corrupt the channel) and starts Octave.
+  bool start();
+  // Greets the client, then answers requests until Quit or the end of input.
+  [[noreturn]] void run();
+
+private:
+  // ---- channel ----
+  [[noreturn]] void quit(int status);
+  [[noreturn]] void channelBroken() { quit(0); }
+  void readPayload(void *buffer, std::size_t size, std::uint64_t &left);
+  std::string readText(std::uint64_t size, std::uint64_t &left);
+  void skipRest(std::uint64_t &left);
+  // Every request gets one Reply: status, output, error message and identifier, values.
+  // What it sends stays alive until the next request (see _sentData).
+  void sendReply(std::uint32_t status, std::string output, const std::string &error,
+                 const std::string &identifier, std::vector<wire::Value> values);
+  void sendFailure(const std::string &error, const std::string &identifier = "");
+  // Read a request's value or name; on a malformed one, drop the rest of the request (the
+  // frame's length keeps the channel in step) and say why.
+  bool readValue(std::uint64_t &left, wire::Value &value, std::string &error);
+  bool readName(std::uint64_t &left, std::size_t maxLength, std::string &name,
+                std::string &error);
+
+  // ---- handlers (EngineServer.cpp, VariableHandlers.cpp, CallHandler.cpp) ----
+  void handleEval(std::uint64_t length);
+  void handleGet(std::uint64_t length);
+  void handlePut(std::uint64_t length);
+  void handleCall(std::uint64_t length);
+  bool resultsToWire(OctaveSession::Outcome &outcome, const std::string &function, int nargout,
+                     std::vector<wire::Value> &values);
+
+  int _in{-1};
+  int _out{-1};
+  protocol::Reader _input;
+  OctaveSession _session;
+  // What the last reply sent. Its large blocks are mapped into the pipe rather than copied,
+  // so they are kept alive, unchanged, until the client has read the reply, which is
+  // certain once the client's next request arrives.
+  KeptData _sentData;
+  std::vector<wire::Value> _sentValues;
+  std::string _sentOutput;
+};
+
+} // namespace tellurix
+
+#endif

@@ -1,0 +1,91 @@
+// The client's end of the framed channel to the engine server: sends requests, reads
+// replies, and waits in ways that can be broken.
+#ifndef TELLURIX_ENGINE_CLIENTCHANNEL_H
+#define TELLURIX_ENGINE_CLIENTCHANNEL_H
+
+#include "Protocol.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tellurix {
+
+// Waits on the server in short slices. Between slices (and whenever a signal ends one) it
+// asks the caller's break check: the first break sends the server an Interrupt once the
+// request is out; the second gives the wait up. A deadline, where set, gives it up too.
+class ClientWaiter : public protocol::Waiter {
+public:
+  using BreakCheck = int (*)(void *context);
+  using Clock = std::chrono::steady_clock;
+
+  void setBreakCheck(BreakCheck check, void *context) {
+    _check = check;
+    _context = context;
+  }
+  void setInterruptFd(int fd) { _toServer = fd; }
+  // Starts a call: no break asked for yet, no deadline.
+  void beginCall();
+  void setDeadline(Clock::time_point deadline) { _deadline = deadline; _hasDeadline = true; }
+  // True when this call's wait was given up (a second break or the deadline).
+  bool gaveUp() const { return _gaveUp; }
+  // True when this call asked the server to interrupt its statement.
+  bool interruptSent() const { return _interruptSent; }
+  bool wait(int fd, short events) override;
+
+private:
+  void sendInterrupt();
+
+  BreakCheck _check{};
+  void *_context{};
+  int _toServer{-1};
+  int _breaks{0};
+  bool _interruptSent{false};
+  bool _gaveUp{false};
+  bool _hasDeadline{false};
+  Clock::time_point _deadline{};
+};
+
+// Every failure closes the channel for good (the caller then ends the process): a reply
+// that breaks the protocol leaves no way to find the next frame.
+class ClientChannel {
+public:
+  ClientChannel() = default;
+  ~ClientChannel() { close(); }
+  ClientChannel(const ClientChannel &) = delete;
+  ClientChannel &operator=(const ClientChannel &) = delete;
+
+  // Takes both descriptors (made non-blocking here; our ends only).
+  void attach(int toServer, int fromServer);
+  bool alive() const { return _toServer >= 0; }
+  void close();
+  ClientWaiter &waiter() { return _waiter; }
+
+  // Sends one request frame.
+  bool send(protocol::MessageType type, std::vector<iovec> payload);
+  // Reads the next frame header, which must be of the expected type.
+  bool receiveHeader(protocol::MessageType expected, protocol::FrameHeader &header);
+  // Reads size bytes of the payload, of which left bytes remain.
+  bool receive(void *buffer, std::size_t size, std::uint64_t &left);
+  // Reads "u64 length, bytes" into text; the length is checked against the payload first.
+  bool receiveText(std::string &text, std::uint64_t &left);
+  // Reads "u32 status, u32 0" at the start of a reply.
+  bool receiveStatus(std::uint32_t &status, std::uint64_t &left);
+  // Reads and drops what is left of a reply, so the channel stays in step.
+  bool finishReply(std::uint64_t left);
+  // Between calls the server sends nothing: true when something (or end of file) arrived.
+  bool hasUnexpectedInput();
+
+private:
+  bool fail();
+
+  int _toServer{-1};
+  int _fromServer{-1};
+  protocol::Reader _reader;
+  ClientWaiter _waiter;
+};
+
+} // namespace tellurix
+
+#endif

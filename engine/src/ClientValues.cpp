@@ -1,0 +1,96 @@
+// The client's side of the value codec: mxArrays out, Reply frames in. Every size is checked
+// against what the frame holds before anything is allocated.
+#include "ClientValues.h"
+
+namespace tellurix {
+namespace proto = protocol;
+
+namespace {
+
+// The decoder reads the channel; the frame's remaining length is the decoder's to count.
+class ChannelSource : public wire::Source {
+public:
+  explicit ChannelSource(ClientChannel &channel) : _channel(channel) {}
+  bool read(void *buffer, std::size_t size) override {
+    std::uint64_t available = size;
+    return _channel.receive(buffer, size, available);
+  }
+
+private:
+  ClientChannel &_channel;
+};
+
+const char kOutOfMemory[] = "out of memory";
+
+// A text as the codec lays it out: u64 length, bytes, padding to 8 bytes.
+bool receivePaddedText(ClientChannel &channel, std::string &text, std::uint64_t &left) {
+  if (!channel.receiveText(text, left)) return false;
+  char padding[8];
+  return channel.receive(padding, wire::paddedTo8(text.size()) - text.size(), left);
+}
+
+void destroyAll(std::vector<mxArray *> &values) {
+  for (mxArray *array : values) mxDestroyArray(array);
+  values.clear();
+}
+
+} // namespace
+
+bool encodeArrays(const mxArray *const *arrays, std::size_t count, wire::Encoding &out,
+                  std::string &error) {
+  for (std::size_t i = 0; i < count; ++i) {
+    wire::Value value;
+    if (!arrays[i]) {
+      error = "no array";
+      return false;
+    }
+    if (!valueOfArray(*arrays[i], value, error) || !wire::encode(value, out, error)) return false;
+  }
+  return true;
+}
+
+bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxArray *> &values) {
+  proto::FrameHeader header{};
+  if (!channel.receiveHeader(proto::MessageType::Reply, header)) return false;
+  std::uint64_t left = header.length;
+  proto::ReplyHead head{};
+  std::uint64_t count = 0;
+  if (!channel.receive(&head, sizeof head, left) ||
+      !receivePaddedText(channel, outcome.output, left) ||
+      !receivePaddedText(channel, outcome.error, left) ||
+      !receivePaddedText(channel, outcome.identifier, left) ||
+      !channel.receive(&count, sizeof count, left))
+    return false;
+  outcome.status = head.status;
+  if (count > wire::kMaxCallValues) {
+    channel.close();
+    return false;
+  }
+  ChannelSource source(channel);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    wire::Value value;
+    std::string error;
+    if (!wire::decode(source, left, blockAllocator(), value, error)) {
+      destroyAll(values);
+      if (!channel.alive() || error != kOutOfMemory) {
+        channel.close();  // not our protocol: never read past the frame
+        return false;
+      }
+      outcome.status = proto::kFailed;
+      outcome.error = kOutOfMemory;
+      break;
+    }
+    mxArray *array = arrayFromValue(value);
+    if (!array) {
+      destroyAll(values);
+      outcome.status = proto::kFailed;
+      outcome.error = kOutOfMemory;
+      break;
+    }
+    values.push_back(array);
+  }
+  if (outcome.status != proto::kOk) destroyAll(values);
+  return channel.finishReply(left);
+}
+
+} // namespace tellurix

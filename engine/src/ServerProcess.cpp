@@ -1,0 +1,159 @@
+// Starting, reaping and killing the engine server process.
+#include "ServerProcess.h"
+
+#include "Protocol.h"
+
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace tellurix {
+namespace {
+
+// Set in the environment of a local server started from the process's main thread: the pid
+// whose death must end the server (the parent-death signal follows the thread that started
+// a child, so a server started from a thread that later ends must not rely on it).
+const char kParentPidVariable[] = "TELLURIX_PARENT_PID";
+
+bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+// The caller's environment, plus glibc's transparent-huge-page malloc for the engine: the
+// server's large arrays then fault in 2 MiB at a time instead of 4 KiB.
+std::vector<std::string> serverEnvironment(bool watchParent) {
+  const std::string tunables = "GLIBC_TUNABLES=";
+  const std::string hugePages = "glibc.malloc.hugetlb=1";
+  const std::string parent = std::string(kParentPidVariable) + "=";
+  std::vector<std::string> variables;
+  bool seen = false;
+  for (char **entry = environ; entry && *entry; ++entry) {
+    std::string variable = *entry;
+    if (variable.rfind(parent, 0) == 0) continue;  // only ever ours to set
+    if (variable.rfind(tunables, 0) == 0) {
+      seen = true;
+      if (variable.find("glibc.malloc.hugetlb") == std::string::npos)
+        variable += (variable.size() > tunables.size() ? ":" : "") + hugePages;
+    }
+    variables.push_back(std::move(variable));
+  }
+  if (!seen) variables.push_back(tunables + hugePages);
+  if (watchParent) variables.push_back(parent + std::to_string(::getpid()));
+  return variables;
+}
+
+// A pipe whose ends are not among fds 0-2, so the dup2 calls in the child cannot clobber one
+// end with the other when the caller runs with standard descriptors closed.
+bool pipeAboveStandardFds(int ends[2]) {
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    if (ends[i] > 2) continue;
+    const int moved = ::fcntl(ends[i], F_DUPFD_CLOEXEC, 3);
+    ::close(ends[i]);
+    ends[i] = moved;
+  }
+  if (ends[0] >= 0 && ends[1] >= 0) return true;
+  if (ends[0] >= 0) ::close(ends[0]);
+  if (ends[1] >= 0) ::close(ends[1]);
+  return false;
+}
+
+} // namespace
+
+bool ServerProcess::spawn(const StartCommand &command, int &toServer, int &fromServer) {
+  int toChild[2], fromChild[2];
+  if (!pipeAboveStandardFds(toChild)) return false;
+  if (!pipeAboveStandardFds(fromChild)) {
+    ::close(toChild[0]);
+    ::close(toChild[1]);
+    return false;
+  }
+  protocol::enlargePipe(toChild[1]);
+  protocol::enlargePipe(fromChild[0]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+  // Nothing else of the caller's leaks into the engine.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  // Its own process group: a Ctrl-C at the caller's terminal does not reach the engine.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+  std::vector<char *> argv;
+  for (const std::string &arg : command.argv) argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  const bool local = command.kind == StartKind::Bundled;
+  const std::vector<std::string> variables = serverEnvironment(local && onMainThread());
+  std::vector<char *> envp;
+  for (const std::string &variable : variables) envp.push_back(const_cast<char *>(variable.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int failed = command.kind == StartKind::Remote
+                         ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data())
+                         : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  if (failed) {
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    return false;
+  }
+  _child = pid;
+  _reaped = false;
+  toServer = toChild[1];
+  fromServer = fromChild[0];
+  return true;
+}
+
+bool ServerProcess::hasEnded() {
+  if (_reaped || _child <= 0) return true;
+  int status = 0;
+  const pid_t got = ::waitpid(_child, &status, WNOHANG);
+  if (got == _child || (got < 0 && errno == ECHILD)) _reaped = true;
+  return _reaped;
+}
+
+bool ServerProcess::reapWithin(std::chrono::steady_clock::duration grace) {
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  auto pause = std::chrono::microseconds(50);
+  while (!hasEnded()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(5)) pause *= 2;
+  }
+  return true;
+}
+
+void ServerProcess::killAndReap() {
+  if (_reaped || _child <= 0) return;
+  ::kill(-_child, SIGKILL);  // the child leads its own process group
+  ::kill(_child, SIGKILL);
+  int status = 0;
+  while (::waitpid(_child, &status, 0) < 0 && errno == EINTR) {
+  }
+  _reaped = true;
+}
+
+} // namespace tellurix
