@@ -24,3 +24,19 @@ function(add_gui_test name target)
            COMMAND ${WITH_DISPLAY} ${XVFB_STATE_DIR} $<TARGET_FILE:${target}> ${ARGN})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb TIMEOUT 300)
 endfunction()
+
+# Projects that use the installed packages: a fixture installs this build to a fresh prefix
+# once, and each such project is configured, built and run against that prefix alone.
+set(TEST_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/installed)
+add_test(NAME install_to_prefix
+         COMMAND ${PROJECT_SOURCE_DIR}/scripts/install-fresh ${CMAKE_BINARY_DIR} ${TEST_INSTALL_PREFIX})
+set_tests_properties(install_to_prefix PROPERTIES FIXTURES_SETUP installed_prefix)
+
+# A test that builds the project in source_dir against the installed prefix and runs its
+# program `app`; extra arguments are a wrapper to run the whole step under (with-display).
+function(add_installed_user_test name source_dir)
+  add_test(NAME ${name}
+           COMMAND ${ARGN} ${PROJECT_SOURCE_DIR}/scripts/build-installed-user ${source_dir}
+                   ${CMAKE_BINARY_DIR}/installed-users/${name} ${TEST_INSTALL_PREFIX})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED installed_prefix TIMEOUT 300)
+endfunction()

@@ -5,6 +5,7 @@
 
 #include "sessions.h"
 #include "transfer.h"
+#include "version.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -64,7 +65,7 @@ PyMODINIT_FUNC PyInit_tellurix(void)
     if (module == NULL)
         return NULL;
     /* NumPy's loader; its ImportError passes through unchanged. */
-    if (_import_array() < 0 || PyModule_AddStringConstant(module, "__version__", "1.1") < 0) {
+    if (_import_array() < 0 || PyModule_AddStringConstant(module, "__version__", TELLURIX_VERSION) < 0) {
         Py_DECREF(module);
         return NULL;
     }

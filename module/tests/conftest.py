@@ -1,5 +1,6 @@
 """Shared fixtures: real engine sessions and a look at the processes they run."""
 import os
+import time
 
 import pytest
 
@@ -64,6 +65,17 @@ def process_running(pid):
     except (FileNotFoundError, ProcessLookupError):
         return False
     return state not in ("Z", "X")
+
+
+def wait_until_gone(pids, seconds=10.0):
+    """The pids still running after waiting up to `seconds` for all of them to end."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        running = [p for p in pids if process_running(p)]
+        if not running:
+            return []
+        time.sleep(0.05)
+    return running
 
 
 def resident_kib(pid):

@@ -2,22 +2,11 @@
 import os
 import subprocess
 import sys
-import time
 
 import pytest
 
 import tellurix
-from conftest import open_with_pids, process_running
-
-
-def wait_until_gone(pids, seconds=10.0):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        running = [p for p in pids if process_running(p)]
-        if not running:
-            return []
-        time.sleep(0.05)
-    return running
+from conftest import open_with_pids, process_running, wait_until_gone
 
 
 def test_close_ends_and_reaps_the_engine():

@@ -1,0 +1,94 @@
+"""Octave work on a Dask cluster: each worker keeps one tellurix session for its lifetime.
+
+    from dask.distributed import Client
+    import tellurix_dask
+
+    client = Client(cluster)                  # any cluster Dask already runs
+    tellurix_dask.register(client)            # every worker, now and later, opens a session
+    futures = client.map(tellurix_dask.evaluate, statements, inputs, outputs="y")
+
+A worker plugin opens the session when the worker starts and closes it when the worker stops;
+tasks reach it through session() or evaluate(). The engine also exits on its own if a worker
+process dies without closing it, because its input closes.
+"""
+import re
+import threading
+from contextlib import contextmanager
+from typing import Any, Iterator, Mapping, Sequence, Tuple, Union
+
+from distributed import WorkerPlugin, get_worker
+
+import tellurix
+
+PLUGIN_NAME = "tellurix-session"
+# Output names go into a `clear` statement, so only plain identifiers are let through.
+OCTAVE_NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+
+
+class SessionPlugin(WorkerPlugin):
+    """Opens the worker's session at set-up and closes it at teardown."""
+
+    name = PLUGIN_NAME
+
+    def __init__(self, start: str = ""):
+        # Only the start string travels to the workers; the handle and lock are made there.
+        self.start = start
+
+    def setup(self, worker) -> None:
+        self._lock = threading.Lock()
+        self._handle = tellurix.open(self.start)
+
+    def teardown(self, worker) -> None:
+        # Waits for a task still using the session, so close never cuts a statement short.
+        with self._lock:
+            if self._handle is not None:
+                tellurix.close(self._handle)
+                self._handle = None
+
+    @contextmanager
+    def borrow(self) -> Iterator[int]:
+        with self._lock:
+            if self._handle is None:
+                raise RuntimeError("this worker's tellurix session is closed")
+            yield self._handle
+
+
+def register(client, start: str = "") -> None:
+    """Gives every worker of the client's cluster a session started from `start` (see tellurix.open)."""
+    client.register_worker_plugin(SessionPlugin(start), name=PLUGIN_NAME)
+
+
+@contextmanager
+def session() -> Iterator[int]:
+    """The current worker's session handle, for this task alone while the block runs.
+
+    A worker with several threads runs several tasks at once; the session serves one at a time.
+    """
+    try:
+        plugin = get_worker().plugins[PLUGIN_NAME]
+    except (ValueError, KeyError):
+        raise RuntimeError("no tellurix session here: call tellurix_dask.register(client) and "
+                           "use session() inside a task") from None
+    with plugin.borrow() as handle:
+        yield handle
+
+
+def evaluate(statement: str, inputs: Mapping[str, Any],
+             outputs: Union[str, Sequence[str]]) -> Union[Any, Tuple[Any, ...]]:
+    """Puts the inputs, runs the statement and gets the outputs in this worker's session.
+
+    One output name gives its value, a sequence of names a tuple. The outputs are cleared
+    first, so a failing statement raises instead of returning what an earlier task left.
+    """
+    names = (outputs,) if isinstance(outputs, str) else tuple(outputs)
+    for name in names:
+        if not OCTAVE_NAME.fullmatch(name):
+            raise ValueError(f"not an Octave variable name: {name!r}")
+    with session() as handle:
+        for name, value in inputs.items():
+            tellurix.put(handle, name, value)
+        if names:
+            tellurix.eval(handle, "clear " + " ".join(names))
+        tellurix.eval(handle, statement)
+        values = tuple(tellurix.get(handle, name) for name in names)
+    return values[0] if isinstance(outputs, str) else values

@@ -1,0 +1,121 @@
+"""The installable package: a wheel built from this checkout, installed into a fresh virtual
+environment, works from any directory with no configuration and uninstalls without a trace."""
+import ast
+import json
+import os
+import subprocess
+import sys
+import sysconfig
+import zipfile
+from pathlib import Path
+
+import pytest
+
+SOURCE_DIR = Path(__file__).resolve().parents[2]
+EXTENSION = "tellurix" + sysconfig.get_config_var("EXT_SUFFIX")
+PACKAGE_FILES = {EXTENSION, "tellurix.pyi", "tellurix_dask.py",
+                 "tellurix.libs/libtellurix_engine.so", "tellurix.libs/tellurix-engine-server"}
+
+
+def run(*command, cwd=None):
+    """Runs a command with none of this build tree's paths in its environment."""
+    env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "LD_LIBRARY_PATH")}
+    result = subprocess.run([str(c) for c in command], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True)
+    assert result.returncode == 0, f"{command} failed:\n{result.stdout}\n{result.stderr}"
+    return result.stdout
+
+
+class VirtualEnvironment:
+    """A fresh venv that sees Debian's site packages (for NumPy), as a user would make one."""
+
+    def __init__(self, path):
+        run(sys.executable, "-m", "venv", "--system-site-packages", path)
+        self.python = path / "bin" / "python"
+        self.site_packages = Path(run(self.python, "-c", "import sysconfig; "
+                                      "print(sysconfig.get_paths()['purelib'])").strip())
+
+    def pip(self, *args):
+        return run(self.python, "-m", "pip", "--no-input", "--disable-pip-version-check", *args)
+
+    def files(self):
+        return {str(p.relative_to(self.site_packages)) for p in self.site_packages.rglob("*")}
+
+
+@pytest.fixture(scope="module")
+def wheel(tmp_path_factory):
+    out_dir = tmp_path_factory.mktemp("dist")
+    run(sys.executable, "-P", "-m", "build", "--wheel", "--no-isolation", "--outdir", out_dir,
+        cwd=SOURCE_DIR)
+    (built,) = out_dir.glob("tellurix-*.whl")
+    return built
+
+
+@pytest.fixture(scope="module")
+def installed(tmp_path_factory, wheel):
+    venv = VirtualEnvironment(tmp_path_factory.mktemp("venv"))
+    venv.pip("install", "--no-index", wheel)
+    return venv
+
+
+def test_wheel_holds_the_extension_its_engine_and_the_stubs(wheel):
+    names = set(zipfile.ZipFile(wheel).namelist())
+    assert {n for n in names if ".dist-info/" not in n} == PACKAGE_FILES
+
+
+def test_session_from_an_empty_directory(installed, tmp_path):
+    script = """
+import json, os, numpy as np, tellurix
+h = tellurix.open()
+tellurix.put(h, "A", np.array([[1.0, 2.0], [3.0, 4.0]]))
+tellurix.put(h, "s", "text")
+tellurix.eval(h, "B = A.' * 2 + 1i; pid = getpid();")
+B, s, pid = tellurix.get(h, "B"), tellurix.get(h, "s"), int(tellurix.get(h, "pid"))
+server = os.readlink(f"/proc/{pid}/exe")
+tellurix.close(h)
+print(json.dumps({"module": tellurix.__file__, "server": server, "s": s,
+                  "B": [[[z.real, z.imag] for z in row] for row in B.tolist()]}))
+"""
+    found = json.loads(run(installed.python, "-c", script, cwd=tmp_path))
+    assert found["module"] == str(installed.site_packages / EXTENSION)
+    assert found["server"] == str(installed.site_packages / "tellurix.libs/tellurix-engine-server")
+    assert found["s"] == "text"
+    assert found["B"] == [[[2.0, 1.0], [6.0, 1.0]], [[4.0, 1.0], [8.0, 1.0]]]
+
+
+def test_metadata_names_version_and_requirements(installed, tmp_path):
+    script = """
+import json, importlib.metadata as m, tellurix
+meta = m.metadata("tellurix")
+print(json.dumps({"version": tellurix.__version__, "meta": {k: meta.get_all(k) for k in
+    ("Name", "Version", "Summary", "License", "Requires-Dist", "Provides-Extra")}}))
+"""
+    found = json.loads(run(installed.python, "-c", script, cwd=tmp_path))
+    meta = found["meta"]
+    assert meta["Name"] == ["tellurix"]
+    assert meta["Version"] == [found["version"]]
+    assert meta["Summary"] and meta["License"]
+    requirements = {r.replace(" ", "").replace("'", '"') for r in meta["Requires-Dist"]}
+    assert "numpy" in requirements
+    assert 'scipy;extra=="sparse"' in requirements
+    assert "sparse" in meta["Provides-Extra"]
+
+
+def test_stubs_declare_every_public_name_of_the_module(installed, tmp_path):
+    public = json.loads(run(installed.python, "-c", "import json, tellurix; print(json.dumps("
+                            "[n for n in dir(tellurix) if not n.startswith('_')]))", cwd=tmp_path))
+    stubs = ast.parse((installed.site_packages / "tellurix.pyi").read_text())
+    declared = {node.name for node in stubs.body
+                if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    annotated = {node.target.id for node in stubs.body if isinstance(node, ast.AnnAssign)}
+    assert declared == set(public)
+    assert "__version__" in annotated
+
+
+def test_uninstall_leaves_nothing_behind(wheel, tmp_path):
+    venv = VirtualEnvironment(tmp_path / "venv")
+    before = venv.files()
+    venv.pip("install", "--no-index", wheel)
+    assert PACKAGE_FILES <= venv.files()
+    venv.pip("uninstall", "--yes", "tellurix")
+    assert venv.files() == before
