@@ -47,7 +47,10 @@ void EngineServer::handleCall(std::uint64_t length) {
   }
   skipRest(left);
   const int nargout = static_cast<int>(counts[0]);
+  _session.forgetIdleInterrupts();
+  _watch.begin();
   OctaveSession::Outcome outcome = _session.call(function, arguments, nargout);
+  _watch.end();
   arguments = octave_value_list();
   std::vector<wire::Value> values;
   if (outcome.status == proto::kOk) resultsToWire(outcome, function, nargout, values);

@@ -6,7 +6,9 @@
 #include <octave/lex.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace tellurix {
@@ -14,10 +16,29 @@ namespace proto = protocol;
 namespace wire = tellurix::wire;
 
 namespace {
+
+// Set by the client for a local server started from its main thread: that process's pid.
+const char kParentPidVariable[] = "TELLURIX_PARENT_PID";
+
 iovec piece(const void *data, std::size_t size) { return iovec{const_cast<void *>(data), size}; }
+// How often an idle server looks at the signals Octave's signal thread has noted.
+constexpr int kIdleSignalCheckMs = 100;
+
+// A local client's death ends the server through the kernel, even in native code that never
+// looks at its input; false when that client is already gone.
+bool followParent() {
+  const char *text = std::getenv(kParentPidVariable);
+  if (!text) return true;
+  const long parent = std::strtol(text, nullptr, 10);
+  ::unsetenv(kParentPidVariable);  // not for the user's statements or their children
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  return ::getppid() == parent;
+}
+
 } // namespace
 
 bool EngineServer::start() {
+  if (!followParent()) return false;
   _in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
   _out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
   if (_in < 0 || _out < 0) return false;
@@ -102,9 +123,21 @@ bool EngineServer::readName(std::uint64_t &left, std::size_t maxLength, std::str
 
 void EngineServer::handleEval(std::uint64_t length) {
   const std::string statement = readText(length, length);
+  _session.forgetIdleInterrupts();
+  _watch.begin();
   OctaveSession::Outcome outcome = _session.evaluate(statement);
+  _watch.end();
   sendReply(outcome.status, std::move(outcome.output), outcome.error, outcome.identifier, {});
   if (outcome.status == proto::kExited) quit(outcome.exitStatus);
+}
+
+void EngineServer::waitForRequest() {
+  pollfd ready{_in, POLLIN, 0};
+  while (_input.buffered() == 0 && ::poll(&ready, 1, kIdleSignalCheckMs) == 0) {
+    // Octave's signal thread only notes a SIGTERM or SIGHUP; a statement would act on it at
+    // its next check, so an idle server does that itself (and ends).
+    if (!_session.respondToIdleSignals()) quit(0);
+  }
 }
 
 void EngineServer::run() {
@@ -112,6 +145,7 @@ void EngineServer::run() {
   if (!proto::writeFrame(_out, proto::MessageType::Hello, {piece(&hello, sizeof hello)}))
     channelBroken();
   for (;;) {
+    waitForRequest();
     proto::FrameHeader header{};
     if (!_input.readFrameHeader(header)) quit(0);  // input closed: no orphans
     // The client has read the last reply.

@@ -4,6 +4,7 @@
 #define TELLURIX_ENGINE_ENGINESERVER_H
 
 #include "Codec.h"
+#include "InputWatch.h"
 #include "OctaveSession.h"
 #include "OctaveValues.h"
 #include "Protocol.h"
@@ -43,6 +44,9 @@ private:
   bool readName(std::uint64_t &left, std::size_t maxLength, std::string &name,
                 std::string &error);
 
+  // Waits for the next request, acting on signals that came meanwhile.
+  void waitForRequest();
+
   // ---- handlers (EngineServer.cpp, VariableHandlers.cpp, CallHandler.cpp) ----
   void handleEval(std::uint64_t length);
   void handleGet(std::uint64_t length);
@@ -55,6 +59,7 @@ private:
   int _out{-1};
   protocol::Reader _input;
   OctaveSession _session;
+  InputWatch _watch{_input};
   // What the last reply sent. Its large blocks are mapped into the pipe rather than copied,
   // so they are kept alive, unchanged, until the client has read the reply, which is
   // certain once the client's next request arrives.

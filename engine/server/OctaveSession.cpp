@@ -112,9 +112,6 @@ template <typename Work> OctaveSession::Outcome OctaveSession::run(Work work) {
   std::stringbuf captured;
   {
     OutputCapture capture(&captured);
-    // An interrupt that arrived while we were idle belongs to no statement.
-    octave_interrupt_state = 0;
-    octave_signal_caught = 0;
     try {
       work(outcome);
     } catch (const octave::execution_exception &failure) {
@@ -157,6 +154,24 @@ OctaveSession::Outcome OctaveSession::call(const std::string &function,
       error_with_id("Octave:invalid-fun-call", "%s: function called with too many outputs",
                     function.c_str());
   });
+}
+
+bool OctaveSession::respondToIdleSignals() {
+  if (!octave_signal_caught) return true;
+  octave_signal_caught = 0;
+  try {
+    octave::respond_to_pending_signals();
+  } catch (const octave::exit_exception &) {
+    return false;
+  } catch (...) {
+    _interpreter->recover_from_exception();
+  }
+  return true;
+}
+
+void OctaveSession::forgetIdleInterrupts() {
+  octave_interrupt_state = 0;
+  octave_signal_caught = 0;
 }
 
 octave_value OctaveSession::variable(const std::string &name) {

@@ -30,6 +30,10 @@ public:
 
   // Starts the interpreter: non-interactive, no start-up files, no history, load path on.
   bool start();
+  // Acts on signals noted while no statement ran; false when one asks the engine to end.
+  bool respondToIdleSignals();
+  // An interrupt that arrived while no statement ran belongs to none: call before one starts.
+  void forgetIdleInterrupts();
   // Runs statement text, capturing what it prints.
   Outcome evaluate(const std::string &statement);
   // Calls a function by name with arguments, capturing what it prints; the first nargout

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace tellurix {
 namespace {
@@ -27,30 +28,46 @@ bool blockBytes(mwSize count, std::size_t unit, std::size_t &bytes) {
 constexpr std::size_t kLargeBlock = std::size_t(4) << 20;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
+std::size_t pageSize() {
+  static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+// A large block's mapping: its size rounded up to whole pages, as munmap needs it.
+std::size_t mappedBytes(std::size_t bytes) { return (bytes + pageSize() - 1) & ~(pageSize() - 1); }
+
 void *allocateBlock(std::size_t bytes, bool zeroed) {
   if (bytes < kLargeBlock) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
   // Map a huge page more than needed and keep an aligned stretch, so every page is huge.
-  const std::size_t mapped = bytes + kHugePage;
+  const std::size_t kept = mappedBytes(bytes);
+  const std::size_t mapped = kept + kHugePage;
   void *region = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (region == MAP_FAILED) return nullptr;
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(region);
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  if (aligned > start) ::munmap(region, aligned - start);
-  const std::size_t tail = (start + mapped) - (aligned + bytes);
-  if (tail > 0) ::munmap(reinterpret_cast<void *>(aligned + bytes), tail);
+  const std::size_t head = aligned - start;
+  const std::size_t tail = mapped - head - kept;
+  // Both cuts fall on page boundaries; should one still fail, give the whole region back.
+  if ((head > 0 && ::munmap(region, head) != 0) ||
+      (tail > 0 && ::munmap(reinterpret_cast<void *>(aligned + kept), tail) != 0)) {
+    ::munmap(region, mapped);
+    return nullptr;
+  }
   void *block = reinterpret_cast<void *>(aligned);
 #ifdef MADV_HUGEPAGE
-  ::madvise(block, bytes, MADV_HUGEPAGE);
+  ::madvise(block, kept, MADV_HUGEPAGE);
 #endif
   return block;  // fresh anonymous memory reads as zero
 }
 
 void freeBlock(void *block, std::size_t bytes) {
   if (!block) return;
-  if (bytes < kLargeBlock)
+  if (bytes < kLargeBlock) {
     std::free(block);
-  else
-    ::munmap(block, bytes);
+    return;
+  }
+  // The same page-rounded length as mapped, so nothing of the block stays behind.
+  ::munmap(block, mappedBytes(bytes));
 }
 
 class MxBlockAllocator : public wire::Allocator {

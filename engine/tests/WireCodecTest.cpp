@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"field name not a name", header(kStruct, 0, {1, 1}) + u64s({1}) + text("a b")},
         MalformedCase{"duplicate field", header(kStruct, 0, {0, 0}) + u64s({2}) + text("a") + text("a")},
         MalformedCase{"struct slots overflow", header(kStruct, 0, {kHuge, 1}) + u64s({4}) + text("a") + text("b") + text("c") + text("d")},
-        MalformedCase{"class name too long", header(kSparse, 0, {1, 1}, 100000)},
+        MalformedCase{"class name past the frame", header(kSparse, 0, {1, 1}, 100000)},
         MalformedCase{"class name missing", header(kSparse, 0, {1, 1}, 0)},
         MalformedCase{"sparse of another class", header(kSparse, 0, {1, 1}, 4) + std::vector<unsigned char>{'c', 'h', 'a', 'r', 0, 0, 0, 0} + u64s({0, 0, 0})},
         MalformedCase{"sparse column count past the frame", header(kSparse, 0, {1, kHuge}, 6) + kSparseName + u64s({0})},

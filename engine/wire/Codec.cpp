@@ -243,7 +243,8 @@ bool Decoder::node(Value &value, std::uint32_t depth) {
   if (!read(&header, sizeof header)) return false;
   if (!isKnownClass(header.classId)) return failed("unknown class");
   if (header.ndims < 2 || header.ndims > kMaxDims) return failed("bad dimension count");
-  if (header.classNameLength > kMaxClassNameLength) return failed("class name too long");
+  // Longer names than we send are still read: the frame's length bounds them.
+  if (header.classNameLength > _left) return failed("value runs past the end of its frame");
   if ((header.flags & ~kComplexFlag) != 0) return failed("unknown flags");
   value.classId = static_cast<ClassId>(header.classId);
   value.isComplex = (header.flags & kComplexFlag) != 0;

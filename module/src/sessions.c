@@ -3,7 +3,7 @@
 
 #include "engine.h"
 #include "errors.h"
-#include "handle_table.h"
+#include "session_table.h"
 #include "statement_output.h"
 
 PyObject *tellurix_open(PyObject *self, PyObject *args)
@@ -13,28 +13,27 @@ PyObject *tellurix_open(PyObject *self, PyObject *args)
     if (!PyArg_ParseTuple(args, "|s:open", &start))
         return NULL;
     /* Room first, so a started engine always has a slot to go into. */
-    if (handle_table_reserve() < 0)
+    if (session_table_reserve() < 0)
         return NULL;
-    Engine *session = engOpen(start);
-    if (session == NULL) {
+    Engine *engine = engOpen(start);
+    if (engine == NULL) {
         set_error_formatted(PyExc_RuntimeError, "Unable to start MATLAB engine");
         return NULL;
     }
-    return PyLong_FromLong(handle_table_add(session));
+    int handle = session_table_add(engine);
+    return handle < 0 ? NULL : PyLong_FromLong(handle);
 }
 
 PyObject *tellurix_close(PyObject *self, PyObject *args)
 {
     (void)self;
-    int handle;
+    int handle, status;
     if (!PyArg_ParseTuple(args, "i:close", &handle))
         return NULL;
-    Engine *session = handle_table_find(handle);
-    if (session == NULL)
+    /* The handle is gone either way; a call still running on it ends the engine later. */
+    if (session_close(handle, &status) < 0)
         return NULL;
-    /* engClose frees the session whatever it returns, so the handle is gone either way. */
-    handle_table_remove(handle);
-    if (engClose(session) != 0) {
+    if (status != 0) {
         set_error_formatted(PyExc_RuntimeError, "Unable to close session");
         return NULL;
     }
@@ -48,14 +47,16 @@ PyObject *tellurix_eval(PyObject *self, PyObject *args)
     const char *statement;
     if (!PyArg_ParseTuple(args, "is:eval", &handle, &statement))
         return NULL;
-    Engine *session = handle_table_find(handle);
-    if (session == NULL)
+    session *s = session_acquire(handle);
+    if (s == NULL)
         return NULL;
-    if (engEvalString(session, statement) != 0) {
+    int failed = engEvalString(session_engine(s), statement) != 0;
+    if (failed)
         set_error_formatted(PyExc_RuntimeError, "Unable to evaluate string in MATLAB workspace");
-        return NULL;
-    }
-    if (report_statement_output(session) < 0)
+    else
+        failed = report_statement_output(session_engine(s)) < 0;
+    session_release(s);
+    if (failed)
         return NULL;
     Py_RETURN_NONE;
 }

@@ -1,11 +1,11 @@
-/* get and put: parse, look the session up, then one conversion each way. Every matrix
+/* get and put: parse, hold the session, then one conversion each way. Every matrix
    fetched or made here is destroyed before returning; the engine keeps its own copies. */
 #include "transfer.h"
 
 #include "engine.h"
 #include "errors.h"
 #include "from_python.h"
-#include "handle_table.h"
+#include "session_table.h"
 #include "to_python.h"
 
 PyObject *tellurix_get(PyObject *self, PyObject *args)
@@ -15,10 +15,11 @@ PyObject *tellurix_get(PyObject *self, PyObject *args)
     const char *name;
     if (!PyArg_ParseTuple(args, "is:get", &handle, &name))
         return NULL;
-    Engine *session = handle_table_find(handle);
-    if (session == NULL)
+    session *s = session_acquire(handle);
+    if (s == NULL)
         return NULL;
-    mxArray *matrix = engGetVariable(session, name);
+    mxArray *matrix = engGetVariable(session_engine(s), name);
+    session_release(s);
     if (matrix == NULL) {
         set_error_formatted(PyExc_RuntimeError, "Unable to get matrix from MATLAB workspace");
         return NULL;
@@ -45,17 +46,22 @@ PyObject *tellurix_put(PyObject *self, PyObject *args)
     PyObject *value;
     if (!PyArg_ParseTuple(args, "isO:put", &handle, &name, &value))
         return NULL;
-    Engine *session = handle_table_find(handle);
-    if (session == NULL)
+    /* Held through the conversion, which may run Python code that closes the handle: the
+       value then still goes to this session, which ends after the call. */
+    session *s = session_acquire(handle);
+    if (s == NULL)
         return NULL;
     /* Our own reference, so the value outlives whatever the conversion calls back into. */
     Py_INCREF(value);
     mxArray *matrix = PyUnicode_Check(value) || PyBytes_Check(value) ? string_to_matrix(value)
                                                                      : value_to_matrix(value);
     Py_DECREF(value);
-    if (matrix == NULL)
+    if (matrix == NULL) {
+        session_release(s);
         return NULL;
-    int status = engPutVariable(session, name, matrix);
+    }
+    int status = engPutVariable(session_engine(s), name, matrix);
+    session_release(s);
     mxDestroyArray(matrix);
     if (status != 0) {
         set_error_formatted(PyExc_RuntimeError, "Unable to put matrix into MATLAB workspace");

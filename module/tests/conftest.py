@@ -6,6 +6,10 @@ import pytest
 
 import tellurix
 
+# Tests that measure memory growth: under AddressSanitizer freed memory is held on purpose.
+measures_memory = pytest.mark.skipif(bool(os.environ.get("TELLURIX_SANITIZED")),
+                                     reason="the sanitizer holds freed memory on purpose")
+
 
 @pytest.fixture(scope="module")
 def engine():
@@ -78,13 +82,18 @@ def wait_until_gone(pids, seconds=10.0):
     return running
 
 
-def resident_kib(pid):
-    """VmRSS of pid in KiB."""
+def status_kib(pid, field):
+    """A size field of /proc/PID/status (VmRSS, VmSize, ...) in KiB."""
     with open(f"/proc/{pid}/status") as status:
         for line in status:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
-    raise AssertionError(f"no VmRSS for {pid}")
+    raise AssertionError(f"no {field} for {pid}")
+
+
+def resident_kib(pid):
+    """VmRSS of pid in KiB."""
+    return status_kib(pid, "VmRSS")
 
 
 def open_with_pids(*start):

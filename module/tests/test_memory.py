@@ -1,9 +1,12 @@
-"""A thousand put/get cycles leave neither process bigger."""
+"""Put/get cycles and large outputs leave neither process bigger."""
+import io
+import sys
+
 import numpy as np
 import pytest
 
 import tellurix
-from conftest import open_with_pids, resident_kib
+from conftest import measures_memory, open_with_pids, resident_kib, status_kib
 
 CYCLES = 1000
 PAYLOADS = {
@@ -20,6 +23,7 @@ def payload_kib(value):
     return np.asarray(value).nbytes // 1024
 
 
+@measures_memory
 @pytest.mark.parametrize("kind", sorted(PAYLOADS))
 def test_no_growth_over_many_cycles(kind):
     value = PAYLOADS[kind]
@@ -40,3 +44,37 @@ def test_no_growth_over_many_cycles(kind):
     allowed = max(CYCLES * payload_kib(value) // 4, 4096)
     growth = [a - b for a, b in zip(after, before)]
     assert all(g < allowed for g in growth), (growth, allowed)
+
+
+@measures_memory
+def test_large_matrices_leave_no_address_space_behind(fresh_engine):
+    # 1001x1001 doubles take a large block whose size is no multiple of the page.
+    value = np.random.default_rng(3).standard_normal((1001, 1001))
+
+    def cycles(count):
+        for _ in range(count):
+            tellurix.put(fresh_engine, "big", value)
+            tellurix.get(fresh_engine, "big")
+
+    cycles(10)
+    before = status_kib("self", "VmSize")
+    cycles(200)
+    growth = status_kib("self", "VmSize") - before
+    # A leaked tail of a huge page per block would add hundreds of MiB here.
+    assert growth < 32 * 1024, growth
+
+
+@measures_memory
+def test_output_of_a_large_statement_is_given_back(fresh_engine):
+    shown = sys.stdout
+    try:
+        sys.stdout = io.StringIO()
+        tellurix.eval(fresh_engine, "1;")
+        before = resident_kib("self")
+        tellurix.eval(fresh_engine, "disp(repmat('a', 1, 100e6))")
+        sys.stdout = io.StringIO()  # drops what Python kept of it
+        tellurix.eval(fresh_engine, "1;")
+        growth = resident_kib("self") - before
+    finally:
+        sys.stdout = shown
+    assert growth < 16 * 1024, growth

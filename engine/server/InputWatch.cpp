@@ -1,0 +1,61 @@
+#include "InputWatch.h"
+
+#include <cstdlib>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace tellurix {
+namespace proto = protocol;
+
+InputWatch::InputWatch(proto::Reader &input) : _input(input), _thread([this] { run(); }) {}
+
+void InputWatch::begin() {
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _watching = true;
+  }
+  _changed.notify_one();
+}
+
+void InputWatch::end() {
+  std::lock_guard<std::mutex> hold(_lock);
+  _watching = false;
+}
+
+void InputWatch::takeFrame() {
+  proto::FrameHeader header{};
+  if (!_input.readFrameHeader(header)) std::_Exit(0);  // the client is gone: no orphans
+  if (header.type == static_cast<std::uint32_t>(proto::MessageType::Interrupt) &&
+      header.length == 0) {
+    // The same path as a SIGINT from outside: Octave's handler marks the interrupt.
+    ::kill(::getpid(), SIGINT);
+    return;
+  }
+  // A client waits for each reply before it sends anything but Interrupt: not our protocol.
+  std::_Exit(3);
+}
+
+bool InputWatch::inputReady(int timeoutMs) {
+  pollfd ready{_input.fd(), POLLIN, 0};
+  return _input.buffered() > 0 || ::poll(&ready, 1, timeoutMs) > 0;
+}
+
+void InputWatch::run() {
+  std::unique_lock<std::mutex> hold(_lock);
+  for (;;) {
+    _changed.wait(hold, [this] { return _watching; });
+    if (!inputReady(0)) {
+      hold.unlock();
+      pollfd ready{_input.fd(), POLLIN, 0};
+      ::poll(&ready, 1, -1);
+      hold.lock();
+    }
+    // Looked at again under the lock: the statement may have ended while we slept, and the
+    // request loop may have read what woke us.
+    if (_watching && inputReady(0)) takeFrame();
+  }
+}
+
+} // namespace tellurix

@@ -1,0 +1,45 @@
+// Watches the server's input while a statement runs, when the request loop is not reading:
+// an Interrupt from the client interrupts the statement, and the end of the input (the
+// client died or closed) ends the server at once, whatever the statement is doing.
+#ifndef TELLURIX_ENGINE_INPUTWATCH_H
+#define TELLURIX_ENGINE_INPUTWATCH_H
+
+#include "Protocol.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace tellurix {
+
+class InputWatch {
+public:
+  // Reads from input only between begin() and end(); starts its thread at once.
+  explicit InputWatch(protocol::Reader &input);
+  // The thread runs until the process ends (the server leaves through _Exit).
+  ~InputWatch() { _thread.detach(); }
+  InputWatch(const InputWatch &) = delete;
+  InputWatch &operator=(const InputWatch &) = delete;
+
+  // A statement starts: from now on the watch owns the input.
+  void begin();
+  // The statement ended: once this returns, the watch reads nothing more.
+  void end();
+
+private:
+  void run();
+  // Something to read within timeoutMs (call under _lock, or while nothing else reads).
+  bool inputReady(int timeoutMs);
+  // Reads one frame (under _lock); ends the server on end of input or a stray request.
+  void takeFrame();
+
+  protocol::Reader &_input;
+  std::mutex _lock;
+  std::condition_variable _changed;
+  bool _watching{false};
+  std::thread _thread;
+};
+
+} // namespace tellurix
+
+#endif
