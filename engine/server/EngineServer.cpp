@@ -51,13 +51,21 @@ bool EngineServer::start() {
   // Hermetic: no X server, no pager, no editor of the user's.
   ::unsetenv("DISPLAY");
   ::setenv("PAGER", "cat", 1);
-  if (!_session.start()) return false;
+  // Whatever a session writes for itself (temporary files, pictures) stays in one 0700
+  // directory that goes when the server does.
+  if (!_scratch.create()) return false;
+  ::setenv("TMPDIR", _scratch.path().c_str(), 1);
+  if (!_session.start(_scratch.path())) {
+    _scratch.remove();
+    return false;
+  }
   // A client that went away shows up as EPIPE on our next write, not as a signal.
   ::signal(SIGPIPE, SIG_IGN);
   return true;
 }
 
 void EngineServer::quit(int status) {
+  _scratch.remove();
   // No interpreter teardown: there is nothing to save, and the client is waiting for EOF.
   std::_Exit(status);
 }

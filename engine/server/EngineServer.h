@@ -7,6 +7,7 @@
 #include "InputWatch.h"
 #include "OctaveSession.h"
 #include "OctaveValues.h"
+#include "PrivateDirectory.h"
 #include "Protocol.h"
 
 #include <cstdint>
@@ -58,8 +59,10 @@ private:
   int _in{-1};
   int _out{-1};
   protocol::Reader _input;
+  // Octave's temporary files and the figures' pictures; TMPDIR points here.
+  PrivateDirectory _scratch;
   OctaveSession _session;
-  InputWatch _watch{_input};
+  InputWatch _watch{_input, [this](int status) { quit(status); }};
   // What the last reply sent. Its large blocks are mapped into the pipe rather than copied,
   // so they are kept alive, unchanged, until the client has read the reply, which is
   // certain once the client's next request arrives.

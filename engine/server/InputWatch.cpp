@@ -1,6 +1,7 @@
 #include "InputWatch.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +10,8 @@
 namespace tellurix {
 namespace proto = protocol;
 
-InputWatch::InputWatch(proto::Reader &input) : _input(input), _thread([this] { run(); }) {}
+InputWatch::InputWatch(proto::Reader &input, std::function<void(int status)> endServer)
+    : _input(input), _endServer(std::move(endServer)), _thread([this] { run(); }) {}
 
 void InputWatch::begin() {
   {
@@ -26,7 +28,7 @@ void InputWatch::end() {
 
 void InputWatch::takeFrame() {
   proto::FrameHeader header{};
-  if (!_input.readFrameHeader(header)) std::_Exit(0);  // the client is gone: no orphans
+  if (!_input.readFrameHeader(header)) _endServer(0);  // the client is gone: no orphans
   if (header.type == static_cast<std::uint32_t>(proto::MessageType::Interrupt) &&
       header.length == 0) {
     // The same path as a SIGINT from outside: Octave's handler marks the interrupt.
@@ -34,7 +36,7 @@ void InputWatch::takeFrame() {
     return;
   }
   // A client waits for each reply before it sends anything but Interrupt: not our protocol.
-  std::_Exit(3);
+  _endServer(3);
 }
 
 bool InputWatch::inputReady(int timeoutMs) {

@@ -1,5 +1,6 @@
 // The embedded Octave interpreter of the engine server.
 #include "OctaveSession.h"
+#include "Plotting.h"
 
 #include <iostream>
 #include <new>
@@ -78,7 +79,7 @@ OctaveSession::OctaveSession() = default;
 
 OctaveSession::~OctaveSession() = default;
 
-bool OctaveSession::start() {
+bool OctaveSession::start(const std::string &scratchDirectory) {
   try {
     _interpreter = std::make_unique<octave::interpreter>();
     octave::interpreter &interpreter = *_interpreter;
@@ -98,6 +99,7 @@ bool OctaveSession::start() {
     octave::Fcrash_dumps_octave_core(interpreter, ovl(false));
     interpreter.get_output_system().page_screen_output(false);
     installRefusals(interpreter);
+    preparePlotting(interpreter, scratchDirectory);
     return true;
   } catch (const std::exception &failure) {
     std::cerr << "tellurix-engine-server: Octave did not start: " << failure.what() << std::endl;

@@ -28,8 +28,9 @@ public:
   OctaveSession();
   ~OctaveSession();
 
-  // Starts the interpreter: non-interactive, no start-up files, no history, load path on.
-  bool start();
+  // Starts the interpreter: non-interactive, no start-up files, no history, load path on,
+  // plotting off screen with its scratch files in scratchDirectory.
+  bool start(const std::string &scratchDirectory);
   // Acts on signals noted while no statement ran; false when one asks the engine to end.
   bool respondToIdleSignals();
   // An interrupt that arrived while no statement ran belongs to none: call before one starts.
