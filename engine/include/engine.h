@@ -56,6 +56,11 @@ long engServerPid(Engine *ep);
 void engSetBreakCheck(Engine *ep, int (*check)(void *context), void *context);
 /* Our own: non-zero when the last call on ep asked the engine to interrupt its statement. */
 int engWasInterrupted(Engine *ep);
+/* Our own: -1 when ep's large values travel through the pipes (a remote or command-line
+   server, TELLURIX_TRANSPORT=pipe, or a dead session); otherwise the bytes of the memory
+   region it shares with its local server that are mapped in this process now (0 before the
+   first large value). */
+long long engSharedRegionBytes(Engine *ep);
 
 #ifdef __cplusplus
 }

@@ -35,10 +35,21 @@ bool followParent() {
   return ::getppid() == parent;
 }
 
+// The region a local client handed over, if any; taken out of the environment.
+int inheritedRegionFd() {
+  const char *text = std::getenv(proto::kRegionFdVariable);
+  if (!text) return -1;
+  const int fd = static_cast<int>(std::strtol(text, nullptr, 10));
+  ::unsetenv(proto::kRegionFdVariable);
+  return fd == proto::kServerRegionFd && ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+}
+
 } // namespace
 
 bool EngineServer::start() {
   if (!followParent()) return false;
+  _region.adopt(inheritedRegionFd());
+  _input.setRegion(&_region);
   _in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
   _out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
   if (_in < 0 || _out < 0) return false;
@@ -107,7 +118,8 @@ void EngineServer::sendReply(std::uint32_t status, std::string output, const std
     if (!wire::encode(value, payload, problem))
       return sendReply(proto::kFailed, std::move(_sentOutput), problem, "", {});
   }
-  if (!proto::writeFrame(_out, proto::MessageType::Reply, payload.pieces())) channelBroken();
+  if (!proto::writeFrame(_out, proto::MessageType::Reply, payload.pieces(),
+                         proto::blockingWaiter(), &_region)) channelBroken();
 }
 
 void EngineServer::sendFailure(const std::string &error, const std::string &identifier) {

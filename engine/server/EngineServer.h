@@ -59,6 +59,8 @@ private:
   int _in{-1};
   int _out{-1};
   protocol::Reader _input;
+  // Shared with a local client; large frames go through it both ways.
+  protocol::SharedRegion _region;
   // Octave's temporary files and the figures' pictures; TMPDIR points here.
   PrivateDirectory _scratch;
   OctaveSession _session;

@@ -78,7 +78,13 @@ void ClientChannel::attach(int toServer, int fromServer) {
   _waiter.setInterruptFd(_toServer);
 }
 
+void ClientChannel::useRegion(proto::SharedRegion region) {
+  _region = std::move(region);
+  _reader.setRegion(&_region);
+}
+
 void ClientChannel::close() {
+  _region.close();
   if (_toServer >= 0) ::close(_toServer);
   if (_fromServer >= 0) ::close(_fromServer);
   _toServer = _fromServer = -1;
@@ -95,7 +101,7 @@ bool ClientChannel::send(proto::MessageType type, std::vector<iovec> payload) {
   if (!alive()) return false;
   SigpipeGuard guard;
   // Every caller waits for the server's reply before it lets go of what it sent.
-  if (proto::writeFrame(_toServer, type, std::move(payload), _waiter)) return true;
+  if (proto::writeFrame(_toServer, type, std::move(payload), _waiter, &_region)) return true;
   guard.noteFailure();
   return fail();
 }

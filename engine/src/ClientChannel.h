@@ -58,6 +58,9 @@ public:
 
   // Takes both descriptors (made non-blocking here; our ends only).
   void attach(int toServer, int fromServer);
+  // Takes the region shared with a local server: large frames then go through it.
+  void useRegion(protocol::SharedRegion region);
+  const protocol::SharedRegion &region() const { return _region; }
   bool alive() const { return _toServer >= 0; }
   void close();
   ClientWaiter &waiter() { return _waiter; }
@@ -83,6 +86,7 @@ private:
   int _toServer{-1};
   int _fromServer{-1};
   protocol::Reader _reader;
+  protocol::SharedRegion _region;
   ClientWaiter _waiter;
 };
 

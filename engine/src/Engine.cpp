@@ -91,15 +91,26 @@ bool waitForHello(Engine *ep) {
   return ep->channel.finishReply(left);
 }
 
+// A local server shares a memory region with us unless TELLURIX_TRANSPORT=pipe; servers
+// behind ssh or a command line have only the pipes. Chosen once, at the session's start.
+bool wantsSharedRegion(const tellurix::StartCommand &command) {
+  const char *transport = std::getenv("TELLURIX_TRANSPORT");
+  return command.kind == tellurix::StartKind::Bundled &&
+         !(transport && std::strcmp(transport, "pipe") == 0);
+}
+
 Engine *open(const char *startcmd) {
   const tellurix::StartCommand command = tellurix::resolveStartCommand(startcmd);
   Engine *ep = new Engine;
+  proto::SharedRegion region;
+  if (wantsSharedRegion(command)) region.create();  // without one, the pipes carry everything
   int toServer = -1, fromServer = -1;
-  if (!ep->process.spawn(command, toServer, fromServer)) {
+  if (!ep->process.spawn(command, toServer, fromServer, region.fd())) {
     delete ep;
     return nullptr;
   }
   ep->channel.attach(toServer, fromServer);
+  ep->channel.useRegion(std::move(region));
   if (!waitForHello(ep)) {
     endSession(ep);
     delete ep;
@@ -351,5 +362,10 @@ void engSetBreakCheck(Engine *ep, int (*check)(void *context), void *context) {
 }
 
 int engWasInterrupted(Engine *ep) { return ep && ep->channel.waiter().interruptSent() ? 1 : 0; }
+
+long long engSharedRegionBytes(Engine *ep) {
+  if (!ep || !ep->channel.alive() || !ep->channel.region().active()) return -1;
+  return static_cast<long long>(ep->channel.region().mappedBytes());
+}
 
 } // extern "C"

@@ -92,10 +92,30 @@ bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces, Wa
   return copied.empty() || writeVector(fd, std::move(copied), waiter);
 }
 
-bool writeFrame(int fd, MessageType type, std::vector<iovec> payload, Waiter &waiter) {
+namespace {
+// Lays the payload into the region; false when the region cannot hold it.
+bool copyIntoRegion(SharedRegion &region, const std::vector<iovec> &payload,
+                    std::uint64_t length) {
+  char *next = region.reserve(length);
+  if (!next) return false;
+  for (const iovec &piece : payload) {
+    std::memcpy(next, piece.iov_base, piece.iov_len);
+    next += piece.iov_len;
+  }
+  return true;
+}
+} // namespace
+
+bool writeFrame(int fd, MessageType type, std::vector<iovec> payload, Waiter &waiter,
+                SharedRegion *region) {
   std::uint64_t length = 0;
   for (const iovec &piece : payload) length += piece.iov_len;
   FrameHeader header{kMagic, static_cast<std::uint32_t>(type), length};
+  if (region && region->active() && length >= SharedRegion::kFrameThreshold &&
+      copyIntoRegion(*region, payload, length)) {
+    header.type |= kPayloadInRegion;
+    return writeAll(fd, &header, sizeof header, waiter);
+  }
   payload.insert(payload.begin(), iovec{&header, sizeof header});
   return writeVectorSplicingLargePieces(fd, payload, waiter);
 }
@@ -144,7 +164,24 @@ bool writeVector(int fd, std::vector<iovec> pieces, Waiter &waiter) {
   return true;
 }
 
+bool Reader::readFromRegion(void *buffer, std::size_t size) {
+  if (size > _regionLeft) return false;
+  if (buffer) std::memcpy(buffer, _regionNext, size);
+  _regionNext += size;
+  _regionLeft -= size;
+  if (_regionLeft == 0) leaveRegion();  // read whole: what it grew for goes back now
+  return true;
+}
+
+void Reader::leaveRegion() {
+  _inRegion = false;
+  _regionNext = nullptr;
+  _regionLeft = 0;
+  if (_region) _region->trim();
+}
+
 bool Reader::read(void *buffer, std::size_t size) {
+  if (_inRegion) return readFromRegion(buffer, size);
   char *out = static_cast<char *>(buffer);
   const std::size_t held = std::min(buffered(), size);
   std::memcpy(out, _buffer + _begin, held);
@@ -176,6 +213,10 @@ bool Reader::read(void *buffer, std::size_t size) {
 }
 
 bool Reader::skip(std::uint64_t size) {
+  if (_inRegion) {
+    if (size > _regionLeft) return false;
+    return readFromRegion(nullptr, static_cast<std::size_t>(size));
+  }
   char scratch[4096];
   while (size > 0) {
     const std::size_t step = size < sizeof scratch ? static_cast<std::size_t>(size) : sizeof scratch;
@@ -199,7 +240,18 @@ bool Reader::readText(std::string &text, std::uint64_t size) {
 }
 
 bool Reader::readFrameHeader(FrameHeader &header) {
-  return read(&header, sizeof header) && header.magic == kMagic;
+  if (_inRegion) leaveRegion();  // what the last frame's reader left unread
+  if (!read(&header, sizeof header) || header.magic != kMagic) return false;
+  if (!(header.type & kPayloadInRegion)) {
+    if (_region) _region->trim();
+    return true;
+  }
+  header.type &= ~kPayloadInRegion;
+  _regionNext = _region ? _region->view(header.length) : nullptr;
+  if (!_regionNext) return false;
+  _regionLeft = header.length;
+  _inRegion = _regionLeft > 0;
+  return true;
 }
 
 void enlargePipe(int fd) {

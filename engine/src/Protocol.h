@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Codec.h"
+#include "SharedRegion.h"
 
 namespace tellurix {
 namespace protocol {
@@ -40,6 +41,10 @@ enum ReplyStatus : std::uint32_t {
   kFailed = 1,  // the request was refused or the statement failed; a message follows
   kExited = 2,  // the statement ran `exit`; the server ends after this reply
 };
+
+// Set in a frame header's type when the payload lies at the start of the shared region and
+// only the header went through the pipe.
+constexpr std::uint32_t kPayloadInRegion = 0x80000000u;
 
 struct FrameHeader {
   std::uint32_t magic;
@@ -87,9 +92,11 @@ constexpr std::size_t kSpliceThreshold = std::size_t(1) << 20;
 bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces,
                                     Waiter &waiter = blockingWaiter());
 
-// A frame of this type with this payload (the header is put in front here).
+// A frame of this type with this payload (the header is put in front here). With an active
+// region, a payload of SharedRegion::kFrameThreshold bytes or more is copied into the region
+// and only the header goes through the pipe.
 bool writeFrame(int fd, MessageType type, std::vector<iovec> payload,
-                Waiter &waiter = blockingWaiter());
+                Waiter &waiter = blockingWaiter(), SharedRegion *region = nullptr);
 
 // Buffered reading of one side of the channel: small pieces of a message (headers, status
 // words, short texts) come out of one read system call; large blocks go straight from the
@@ -106,6 +113,9 @@ public:
   void setSpinReads(int count) { _spinReads = count; }
   // How to wait when the descriptor has nothing yet (the default blocks).
   void setWaiter(Waiter &waiter) { _waiter = &waiter; }
+  // Where payloads of frames marked kPayloadInRegion are read from (none: such a frame is
+  // refused).
+  void setRegion(SharedRegion *region) { _region = region; }
   // Bytes already read from the pipe and not yet handed out.
   std::size_t buffered() const { return _end - _begin; }
   // Each returns false on end of file or error.
@@ -114,14 +124,23 @@ public:
   // Replaces text with the next size bytes. The text grows only as bytes arrive, so a
   // forged length costs no more memory than what was actually sent.
   bool readText(std::string &text, std::uint64_t size);
-  // Reads a frame header and checks its magic.
+  // Reads a frame header and checks its magic. A frame whose payload lies in the region is
+  // read from there (its header's type without the flag); any other frame means the other
+  // side has read our last one, so the region gives back what it grew for that.
   bool readFrameHeader(FrameHeader &header);
 
 private:
+  bool readFromRegion(void *buffer, std::size_t size);
+  void leaveRegion();
+
   static constexpr std::size_t kCapacity = 64 * 1024;
   int _fd;
   int _spinReads{0};
   Waiter *_waiter{&blockingWaiter()};
+  SharedRegion *_region{nullptr};
+  bool _inRegion{false};  // the current frame's payload is in the region
+  const char *_regionNext{nullptr};
+  std::uint64_t _regionLeft{0};
   std::size_t _begin{0};
   std::size_t _end{0};
   char _buffer[kCapacity];

@@ -2,6 +2,7 @@
 #include "ServerProcess.h"
 
 #include "Protocol.h"
+#include "SharedRegion.h"
 
 #include <cerrno>
 #include <string>
@@ -24,20 +25,24 @@ namespace {
 // whose death must end the server (the parent-death signal follows the thread that started
 // a child, so a server started from a thread that later ends must not rely on it).
 const char kParentPidVariable[] = "TELLURIX_PARENT_PID";
+using protocol::kRegionFdVariable;
+using protocol::kServerRegionFd;
 
 bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
 
 // The caller's environment, plus glibc's transparent-huge-page malloc for the engine: the
 // server's large arrays then fault in 2 MiB at a time instead of 4 KiB.
-std::vector<std::string> serverEnvironment(bool watchParent) {
+std::vector<std::string> serverEnvironment(bool watchParent, bool withRegion) {
   const std::string tunables = "GLIBC_TUNABLES=";
   const std::string hugePages = "glibc.malloc.hugetlb=1";
   const std::string parent = std::string(kParentPidVariable) + "=";
+  const std::string region = std::string(kRegionFdVariable) + "=";
   std::vector<std::string> variables;
   bool seen = false;
   for (char **entry = environ; entry && *entry; ++entry) {
     std::string variable = *entry;
     if (variable.rfind(parent, 0) == 0) continue;  // only ever ours to set
+    if (variable.rfind(region, 0) == 0) continue;
     if (variable.rfind(tunables, 0) == 0) {
       seen = true;
       if (variable.find("glibc.malloc.hugetlb") == std::string::npos)
@@ -47,6 +52,7 @@ std::vector<std::string> serverEnvironment(bool watchParent) {
   }
   if (!seen) variables.push_back(tunables + hugePages);
   if (watchParent) variables.push_back(parent + std::to_string(::getpid()));
+  if (withRegion) variables.push_back(region + std::to_string(kServerRegionFd));
   return variables;
 }
 
@@ -68,7 +74,8 @@ bool pipeAboveStandardFds(int ends[2]) {
 
 } // namespace
 
-bool ServerProcess::spawn(const StartCommand &command, int &toServer, int &fromServer) {
+bool ServerProcess::spawn(const StartCommand &command, int &toServer, int &fromServer,
+                          int regionFd) {
   int toChild[2], fromChild[2];
   if (!pipeAboveStandardFds(toChild)) return false;
   if (!pipeAboveStandardFds(fromChild)) {
@@ -83,8 +90,11 @@ bool ServerProcess::spawn(const StartCommand &command, int &toServer, int &fromS
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
   posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+  const bool local = command.kind == StartKind::Bundled;
+  const bool withRegion = local && regionFd >= 0;
+  if (withRegion) posix_spawn_file_actions_adddup2(&actions, regionFd, kServerRegionFd);
   // Nothing else of the caller's leaks into the engine.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawn_file_actions_addclosefrom_np(&actions, withRegion ? kServerRegionFd + 1 : 3);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -102,8 +112,8 @@ bool ServerProcess::spawn(const StartCommand &command, int &toServer, int &fromS
   std::vector<char *> argv;
   for (const std::string &arg : command.argv) argv.push_back(const_cast<char *>(arg.c_str()));
   argv.push_back(nullptr);
-  const bool local = command.kind == StartKind::Bundled;
-  const std::vector<std::string> variables = serverEnvironment(local && onMainThread());
+  const std::vector<std::string> variables =
+      serverEnvironment(local && onMainThread(), withRegion);
   std::vector<char *> envp;
   for (const std::string &variable : variables) envp.push_back(const_cast<char *>(variable.c_str()));
   envp.push_back(nullptr);

@@ -14,8 +14,9 @@ namespace tellurix {
 class ServerProcess {
 public:
   // Starts the command; toServer and fromServer get our ends of its input and output
-  // (close-on-exec, above the standard descriptors). False when it could not be started.
-  bool spawn(const StartCommand &command, int &toServer, int &fromServer);
+  // (close-on-exec, above the standard descriptors). A regionFd of 0 or more is handed to a
+  // local server as its fd 3, named in its environment. False when it could not be started.
+  bool spawn(const StartCommand &command, int &toServer, int &fromServer, int regionFd = -1);
   // Waits up to grace for the process to end; true once it is reaped.
   bool reapWithin(std::chrono::steady_clock::duration grace);
   // Kills the process and its process group, and reaps it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <complex>
 #include <cstring>
@@ -24,6 +25,10 @@ protected:
     ::signal(SIGPIPE, SIG_DFL);
     engine = engOpen(nullptr);
     ASSERT_NE(engine, nullptr);
+    // The suite runs once per transport; make sure it got the one it was run for.
+    const char *transport = std::getenv("TELLURIX_TRANSPORT");
+    const bool pipe = transport && std::strcmp(transport, "pipe") == 0;
+    ASSERT_EQ(engSharedRegionBytes(engine) < 0, pipe);
   }
   static void TearDownTestSuite() {
     if (engine) engClose(engine);
@@ -249,7 +254,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassCase{"sparse([0 2i; 0 0])", mxSPARSE_CLASS, "double", {2, 2}},
                       ClassCase{"sparse(3, 5)", mxSPARSE_CLASS, "double", {3, 5}},
                       ClassCase{"sparse([true false])", mxSPARSE_CLASS, "logical", {1, 2}},
-                      ClassCase{"int8(ones(2, 3, 4))", mxINT8_CLASS, "int8", {2, 3, 4}}));
+                      ClassCase{"int8(ones(2, 3, 4))", mxINT8_CLASS, "int8", {2, 3, 4}},
+                      // Large enough to leave the pipe where memory is shared.
+                      ClassCase{"int16(reshape(mod(1:240000, 30000), 400, 600))", mxINT16_CLASS, "int16", {400, 600}},
+                      ClassCase{"uint64(reshape(1:60000, 300, 200)) * 1e9", mxUINT64_CLASS, "uint64", {300, 200}},
+                      ClassCase{"single(reshape(1:90000, 300, 300) * (1 - 2i))", mxSINGLE_CLASS, "single", {300, 300}},
+                      ClassCase{"rand(200, 300) > 0.5", mxLOGICAL_CLASS, "logical", {200, 300}},
+                      ClassCase{"repmat('text', 300, 100)", mxCHAR_CLASS, "char", {300, 400}},
+                      ClassCase{"{rand(300, 300), {int32(ones(200))}}", mxCELL_CLASS, "cell", {1, 2}},
+                      ClassCase{"struct('m', {rand(200), 1i * rand(200)})", mxSTRUCT_CLASS, "struct", {1, 2}},
+                      ClassCase{"sprand(2000, 2000, 0.01)", mxSPARSE_CLASS, "double", {2000, 2000}},
+                      ClassCase{"rand(30, 40, 50) + 2i", mxDOUBLE_CLASS, "double", {30, 40, 50}}));
 
 class Reported : public Transfer, public ::testing::WithParamInterface<ClassCase> {};
 

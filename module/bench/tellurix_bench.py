@@ -91,53 +91,99 @@ def report_latency():
     print(f"  (octave-cli options: {' '.join(OCTAVE_START[1:])})")
 
 
-def report_transfer(handle, label, value, repeats):
+TRANSPORTS = ("shared", "pipe")  # TELLURIX_TRANSPORT: local shared memory, or the pipe alone
+SIZES = ((100, 200), (1000, 9), (4000, 5))  # matrix side, repeats
+
+
+def open_session(transport):
+    os.environ["TELLURIX_TRANSPORT"] = transport
+    try:
+        return tellurix.open()
+    finally:
+        del os.environ["TELLURIX_TRANSPORT"]
+
+
+def engine_server():
+    return [p for p in descendants() if "engine" in open(f"/proc/{p}/comm").read()][0]
+
+
+def peak_extra_mb(pids, action):
+    """Peak resident memory above the starting point in each process while action runs."""
+    base = {pid: status_kib(pid, "VmRSS") for pid in pids}
+    for pid in pids:
+        reset_peak(pid)
+    result = action()
+    peaks = [(status_kib(pid, "VmHWM") - base[pid]) / 1024 for pid in pids]
+    del result
+    return peaks
+
+
+def transfer_row(handle, server, label, value, repeats):
+    """Rates of put and get against NumPy's copy and transpose copy, and peak memory."""
     gigabytes = value.nbytes / 1e9
-    put_s = median_seconds(lambda: tellurix.put(handle, "A", value), repeats)
-    get_s = median_seconds(lambda: tellurix.get(handle, "A"), repeats)
-    copy_s = median_seconds(lambda: value.copy(), repeats)
-    transpose_s = median_seconds(lambda: np.ascontiguousarray(value.T), repeats)
-    rates = {"put": gigabytes / put_s, "get": gigabytes / get_s,
-             "copy": gigabytes / copy_s, "transpose": gigabytes / transpose_s}
-    print(f"{label:<22} put {rates['put']:5.2f} GB/s  get {rates['get']:5.2f} GB/s   "
-          f"numpy copy {rates['copy']:5.2f}  transpose copy {rates['transpose']:5.2f} GB/s")
-    for side in ("put", "get"):
-        print(f"{'':<22} {side}/copy {rates[side] / rates['copy']:5.2f}   "
-              f"{side}/transpose {rates[side] / rates['transpose']:5.2f}")
+    tellurix.put(handle, "A", value)  # the first transfer of a size is not the one measured
+    tellurix.get(handle, "A")
+    rate = {
+        "put": gigabytes / median_seconds(lambda: tellurix.put(handle, "A", value), repeats),
+        "get": gigabytes / median_seconds(lambda: tellurix.get(handle, "A"), repeats),
+        "copy": gigabytes / median_seconds(lambda: value.copy(), repeats),
+        "transpose": gigabytes / median_seconds(lambda: np.ascontiguousarray(value.T), repeats),
+    }
+    tellurix.eval(handle, "clear A;")
+    put_peak = peak_extra_mb(("self", server), lambda: tellurix.put(handle, "A", value))
+    get_peak = peak_extra_mb(("self", server), lambda: tellurix.get(handle, "A"))
+    tellurix.eval(handle, "clear A;")
+    print(f"| {label} | {rate['put']:.2f} | {rate['get']:.2f} | {rate['copy']:.2f} | "
+          f"{rate['transpose']:.2f} | {rate['put'] / rate['transpose']:.2f} | "
+          f"{rate['get'] / rate['transpose']:.2f} | {put_peak[0]:.0f} / {put_peak[1]:.0f} | "
+          f"{get_peak[0]:.0f} / {get_peak[1]:.0f} | {value.nbytes / 2**20:.1f} |")
 
 
-def report_peak_memory(handle, value):
-    """Peak resident memory above the starting point, in each process, per direction."""
-    (server,) = [p for p in descendants() if "engine" in open(f"/proc/{p}/comm").read()][:1]
-    payload_mb = value.nbytes / 2**20
-    tellurix.put(handle, "A", np.zeros(1))
-    for side, action in (("put", lambda: tellurix.put(handle, "A", value)),
-                         ("get", lambda: tellurix.get(handle, "A"))):
-        base = {pid: status_kib(pid, "VmRSS") for pid in ("self", server)}
-        for pid in base:
-            reset_peak(pid)
-        result = action()
-        peaks = {pid: (status_kib(pid, "VmHWM") - base[pid]) / 1024 for pid in base}
-        del result
-        print(f"4000x4000 {side}: peak extra memory  python {peaks['self']:7.1f} MB   "
-              f"engine server {peaks[server]:7.1f} MB   (payload {payload_mb:.1f} MB)")
+def report_transfers():
+    print("| transport, matrix | put GB/s | get GB/s | NumPy copy GB/s | NumPy transpose copy GB/s"
+          " | put / transpose | get / transpose | put peak MB python / server"
+          " | get peak MB python / server | payload MB |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    rng = np.random.default_rng(0)
+    for transport in TRANSPORTS:
+        handle = open_session(transport)
+        server = engine_server()
+        try:
+            for side, repeats in SIZES:
+                real = rng.standard_normal((side, side))
+                for kind, value in (("real", real), ("complex", real + 1j * real[::-1])):
+                    transfer_row(handle, server, f"{transport}, {side}x{side} {kind}", value,
+                                 repeats)
+                    del value
+        finally:
+            tellurix.close(handle)
+
+
+def report_small_round_trip():
+    """put then get of a 100x100 matrix against an eval round trip, on each transport."""
+    value = np.random.default_rng(1).standard_normal((100, 100))
+    for transport in TRANSPORTS:
+        handle = open_session(transport)
+        try:
+            def put_get():
+                tellurix.put(handle, "S", value)
+                tellurix.get(handle, "S")
+
+            for _ in range(100):
+                put_get()
+                tellurix.eval(handle, "x=1;")
+            eval_s = median_seconds(lambda: tellurix.eval(handle, "x=1;"), 2000)
+            put_get_s = median_seconds(put_get, 2000)
+        finally:
+            tellurix.close(handle)
+        print(f"{transport:>6}: 100x100 put+get median {put_get_s * 1e6:8.1f} us   "
+              f"eval round trip {eval_s * 1e6:6.1f} us   ratio {put_get_s / eval_s:5.2f}")
 
 
 def main():
     report_latency()
-    rng = np.random.default_rng(0)
-    handle = tellurix.open()
-    try:
-        report_transfer(handle, "real 1000x1000", rng.standard_normal((1000, 1000)), 9)
-        report_transfer(handle, "complex 1000x1000",
-                        rng.standard_normal((1000, 1000)) + 1j * rng.standard_normal((1000, 1000)),
-                        9)
-        big = rng.standard_normal((4000, 4000))
-        report_transfer(handle, "real 4000x4000", big, 5)
-        tellurix.eval(handle, "clear A;")
-        report_peak_memory(handle, big)
-    finally:
-        tellurix.close(handle)
+    report_small_round_trip()
+    report_transfers()
 
 
 if __name__ == "__main__":

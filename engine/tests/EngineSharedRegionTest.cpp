@@ -1,0 +1,190 @@
+// The memory region a local session shares with its server: which sessions have one, how it
+// grows and gives memory back, a server that dies while a large value is on its way, and
+// many sessions at once, each with its own region.
+#include "engine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long long kKeptBytes = 32ll << 20;  // what a session keeps mapped between calls
+
+// The regions mapped in this process now, from the kernel's own list.
+int mappedRegions() {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("memfd:tellurix-region") != std::string::npos) ++count;
+  return count;
+}
+
+mxArray *numbered(mwSize m, mwSize n, double offset) {
+  mxArray *array = mxCreateDoubleMatrix(m, n, mxREAL);
+  for (mwSize i = 0; i < m * n; ++i) mxGetPr(array)[i] = offset + static_cast<double>(i);
+  return array;
+}
+
+bool sameData(const mxArray *a, const mxArray *b) {
+  return a && b && mxGetNumberOfElements(a) == mxGetNumberOfElements(b) &&
+         std::memcmp(mxGetPr(a), mxGetPr(b), mxGetNumberOfElements(a) * sizeof(double)) == 0;
+}
+
+class SharedRegion : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::unsetenv("TELLURIX_TRANSPORT");
+    ASSERT_EQ(mappedRegions(), 0);
+  }
+  void TearDown() override { EXPECT_EQ(mappedRegions(), 0) << "a region outlived its session"; }
+};
+
+struct TransportCase {
+  const char *transport;  // TELLURIX_TRANSPORT, or nullptr
+  bool commandLine;       // started through a command line rather than engOpen(NULL)
+  bool shared;
+};
+
+class Transport : public SharedRegion, public ::testing::WithParamInterface<TransportCase> {};
+
+// Only the bundled local server shares memory, unless the pipe is asked for; the values are
+// the same either way.
+TEST_P(Transport, IsChosenOnceAtTheStart) {
+  const TransportCase c = GetParam();
+  if (c.transport) ::setenv("TELLURIX_TRANSPORT", c.transport, 1);
+  Engine *engine = engOpen(c.commandLine ? TELLURIX_ENGINE_SERVER : nullptr);
+  ::unsetenv("TELLURIX_TRANSPORT");
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engSharedRegionBytes(engine) >= 0, c.shared);
+  mxArray *sent = numbered(500, 400, 0.25);
+  ASSERT_EQ(engPutVariable(engine, "x", sent), 0);
+  mxArray *got = engGetVariable(engine, "x");
+  EXPECT_TRUE(sameData(sent, got));
+  EXPECT_EQ(mappedRegions(), c.shared ? 1 : 0);
+  mxDestroyArray(sent);
+  mxDestroyArray(got);
+  engClose(engine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, Transport,
+                         ::testing::Values(TransportCase{nullptr, false, true},
+                                           TransportCase{"shared", false, true},
+                                           TransportCase{"pipe", false, false},
+                                           TransportCase{nullptr, true, false}));
+
+// A value larger than what is kept grows the region for its transfer only; values within it
+// reuse the same pages call after call.
+TEST_F(SharedRegion, GrowsForALargeValueAndGivesTheExcessBack) {
+  Engine *engine = engOpen(nullptr);
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engSharedRegionBytes(engine), 0);  // nothing mapped before the first large value
+
+  mxArray *mid = numbered(1000, 1000, 1);
+  ASSERT_EQ(engPutVariable(engine, "mid", mid), 0);
+  const long long kept = engSharedRegionBytes(engine);
+  EXPECT_GE(kept, 8000000);
+  EXPECT_LE(kept, kKeptBytes);
+  mxArray *back = engGetVariable(engine, "mid");
+  EXPECT_TRUE(sameData(mid, back));
+  EXPECT_EQ(engSharedRegionBytes(engine), kept);
+  mxDestroyArray(back);
+
+  // 72 MB each way: more than is kept.
+  mxArray *large = numbered(3000, 3000, -5);
+  ASSERT_EQ(engPutVariable(engine, "large", large), 0);
+  EXPECT_LE(engSharedRegionBytes(engine), kKeptBytes);
+  back = engGetVariable(engine, "large");
+  EXPECT_TRUE(sameData(large, back));
+  EXPECT_LE(engSharedRegionBytes(engine), kKeptBytes) << "the region kept a large value's size";
+  EXPECT_EQ(engEvalString(engine, "printf('%d', isequal(large, reshape(-5 + (0:8999999), 3000, 3000)))"), 0);
+  EXPECT_STREQ(engLastOutput(engine, nullptr), "1");
+  mxDestroyArray(back);
+
+  // And the smaller values go on through it.
+  back = engGetVariable(engine, "mid");
+  EXPECT_TRUE(sameData(mid, back));
+  mxDestroyArray(back);
+  mxDestroyArray(mid);
+  mxDestroyArray(large);
+  engClose(engine);
+}
+
+// The server is killed while large values travel: each call either completes with the right
+// value or fails as on any dead engine; the region is gone with the session at once.
+TEST_F(SharedRegion, ServerDyingMidTransferEndsTheSessionCleanly) {
+  for (int delayMs : {0, 5, 20, 60}) {
+    Engine *engine = engOpen(nullptr);
+    ASSERT_NE(engine, nullptr);
+    mxArray *sent = numbered(2000, 1500, 3);
+    ASSERT_EQ(engPutVariable(engine, "v", sent), 0);
+    const long pid = engServerPid(engine);
+    std::thread killer([pid, delayMs] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      ::kill(static_cast<pid_t>(pid), SIGKILL);
+    });
+    bool failed = false;
+    for (int i = 0; i < 200 && !failed; ++i) {
+      mxArray *got = (i % 2) ? engGetVariable(engine, "v") : nullptr;
+      if (i % 2 == 0) failed = engPutVariable(engine, "v", sent) != 0;
+      else if (!got) failed = true;
+      else EXPECT_TRUE(sameData(sent, got)) << "a value arrived damaged";
+      mxDestroyArray(got);
+    }
+    killer.join();
+    EXPECT_TRUE(failed) << "calls went on after the server was killed";
+    EXPECT_EQ(engIsAlive(engine), 0);
+    EXPECT_EQ(engSharedRegionBytes(engine), -1);
+    EXPECT_EQ(mappedRegions(), 0) << "the dead session's region is still mapped";
+    EXPECT_EQ(engGetVariable(engine, "v"), nullptr);
+    mxDestroyArray(sent);
+    engClose(engine);
+  }
+}
+
+// Sessions open side by side each have their own region and never see each other's values.
+TEST_F(SharedRegion, ManySessionsEachHaveTheirOwn) {
+  constexpr int kSessions = 4;
+  std::vector<Engine *> engines;
+  for (int i = 0; i < kSessions; ++i) {
+    engines.push_back(engOpen(nullptr));
+    ASSERT_NE(engines.back(), nullptr);
+  }
+  std::vector<mxArray *> sent;
+  for (int i = 0; i < kSessions; ++i) {
+    sent.push_back(numbered(700 + 10 * i, 300, 1000.0 * i));
+    ASSERT_EQ(engPutVariable(engines[i], "mine", sent[i]), 0);
+  }
+  EXPECT_EQ(mappedRegions(), kSessions);
+  // Gets from every session at once, from as many threads.
+  std::atomic<int> intact{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kSessions; ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 5; ++round) {
+        mxArray *got = engGetVariable(engines[i], "mine");
+        if (sameData(sent[i], got)) ++intact;
+        mxDestroyArray(got);
+      }
+    });
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_EQ(intact.load(), kSessions * 5);
+  for (int i = 0; i < kSessions; ++i) {
+    engClose(engines[i]);
+    mxDestroyArray(sent[i]);
+    EXPECT_EQ(mappedRegions(), kSessions - 1 - i);
+  }
+}
+
+} // namespace

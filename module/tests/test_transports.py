@@ -1,0 +1,101 @@
+"""The same values over both transports: memory shared with a local engine, and the pipe."""
+import os
+
+import numpy as np
+import pytest
+
+import tellurix
+
+REGION = "memfd:tellurix-region"
+
+
+def mapped_regions():
+    """Regions of shared memory mapped in this process, from the kernel's own list."""
+    with open("/proc/self/maps") as maps:
+        return sum(REGION in line for line in maps)
+
+
+@pytest.fixture(scope="module", params=["shared", "pipe"])
+def session(request):
+    """A session on the given transport, checked to be on it after its first large value."""
+    os.environ["TELLURIX_TRANSPORT"] = request.param
+    try:
+        handle = tellurix.open()
+    finally:
+        del os.environ["TELLURIX_TRANSPORT"]
+    before = mapped_regions()
+    tellurix.put(handle, "probe", np.ones((300, 300)))
+    assert mapped_regions() - before == (1 if request.param == "shared" else 0)
+    yield handle
+    tellurix.close(handle)
+
+
+def octave_sum(session, name):
+    """The sum Octave computes for a variable, so each side is checked by the other."""
+    tellurix.eval(session, f"s = sum({name}(:));")
+    return tellurix.get(session, "s")[0]
+
+
+BASE = np.arange(600 * 500, dtype=np.float64).reshape(600, 500) / 7 - 900
+
+DTYPES = [np.float64, np.float32, np.int8, np.uint8, np.int16, np.uint16, np.int32,
+          np.uint32, np.int64, np.complex128, np.complex64, ">f8", ">c16"]
+
+
+@pytest.mark.parametrize("dtype", DTYPES, ids=[np.dtype(d).str for d in DTYPES])
+def test_every_dtype_arrives_as_sent(session, dtype):
+    value = (BASE + 1j * BASE[::-1]) if np.dtype(dtype).kind == "c" else BASE
+    value = value.astype(dtype)
+    tellurix.put(session, "D", value)
+    back = tellurix.get(session, "D")
+    want = value.astype(np.complex128 if np.dtype(dtype).kind == "c" else np.float64)
+    np.testing.assert_array_equal(back, want)
+    assert octave_sum(session, "D") == pytest.approx(want.sum(), rel=1e-9)
+
+
+VIEWS = {
+    "transposed": lambda a: a.T,
+    "stepped": lambda a: a[::2, ::3],
+    "reversed": lambda a: a[::-1, ::-1],
+    "fortran order": np.asfortranarray,
+    "column of a 3-d array": lambda a: a.reshape(6, 100, 500)[:, 7, :],
+}
+
+
+@pytest.mark.parametrize("complex_values", [False, True], ids=["real", "complex"])
+@pytest.mark.parametrize("view", sorted(VIEWS))
+def test_strided_views_arrive_as_their_copies(session, view, complex_values):
+    base = BASE + 1j * BASE.T[:, ::-1].T if complex_values else BASE
+    value = VIEWS[view](base)
+    tellurix.put(session, "V", value)
+    np.testing.assert_array_equal(tellurix.get(session, "V"), np.ascontiguousarray(value))
+
+
+@pytest.mark.parametrize("shape", [(0, 0), (0, 700), (700, 0)])
+def test_empty_matrices(session, shape):
+    tellurix.put(session, "E", np.zeros(shape))
+    tellurix.eval(session, "sz = size(E);")
+    assert tuple(tellurix.get(session, "sz")) == shape
+
+
+def test_matrices_built_by_octave_come_back_row_major(session):
+    tellurix.eval(session, "M = reshape(1:1200*900, 1200, 900) + 0.5i;")
+    back = tellurix.get(session, "M")
+    want = np.arange(1, 1200 * 900 + 1, dtype=np.float64).reshape(900, 1200).T + 0.5j
+    np.testing.assert_array_equal(back, want)
+
+
+def test_largest_matrix_both_ways(session):
+    """4000x4000 doubles: 128 MB each way, more than a session keeps mapped."""
+    value = np.arange(4000 * 4000, dtype=np.float64).reshape(4000, 4000)
+    value[::7] *= -1
+    tellurix.put(session, "L", value)
+    assert octave_sum(session, "L") == value.sum()
+    back = tellurix.get(session, "L")
+    np.testing.assert_array_equal(back, value)
+    del back
+    # What the large value grew is given back; the session keeps at most one region.
+    with open("/proc/self/maps") as maps:
+        sizes = [int(end, 16) - int(start, 16)
+                 for start, end in (line.split()[0].split("-") for line in maps if REGION in line)]
+    assert all(size <= 32 << 20 for size in sizes), sizes
