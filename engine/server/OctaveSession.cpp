@@ -109,22 +109,23 @@ bool OctaveSession::start(const std::string &scratchDirectory) {
   }
 }
 
-OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement) {
+template <typename Work> OctaveSession::Outcome OctaveSession::run(Work work) {
   Outcome outcome;
   std::stringbuf captured;
   {
     OutputCapture capture(&captured);
     try {
-      int parseStatus = 0;
-      _interpreter->eval_string(statement, false, parseStatus, 0);
+      work(outcome);
     } catch (const octave::execution_exception &failure) {
       _interpreter->get_error_system().save_exception(failure);
       outcome.status = 1;
       outcome.error = failure.message();
+      outcome.identifier = failure.identifier();
       _interpreter->recover_from_exception();
     } catch (const octave::interrupt_exception &) {
       outcome.status = 1;
       outcome.error = "interrupted";
+      outcome.identifier = "Octave:interrupted";
       _interpreter->recover_from_exception();
     } catch (const octave::exit_exception &request) {
       outcome.status = 2;
@@ -132,11 +133,29 @@ OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement) {
     } catch (const std::bad_alloc &) {
       outcome.status = 1;
       outcome.error = "out of memory or dimension too large for Octave's index type";
+      outcome.identifier = "Octave:bad-alloc";
       _interpreter->recover_from_exception();
     }
   }
   outcome.output = captured.str();
   return outcome;
+}
+
+OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement) {
+  return run([&](Outcome &) {
+    int parseStatus = 0;
+    _interpreter->eval_string(statement, false, parseStatus, 0);
+  });
+}
+
+OctaveSession::Outcome OctaveSession::call(const std::string &function,
+                                           const octave_value_list &arguments, int nargout) {
+  return run([&](Outcome &outcome) {
+    outcome.results = _interpreter->feval(function, arguments, nargout);
+    if (outcome.results.length() < nargout)
+      error_with_id("Octave:invalid-fun-call", "%s: function called with too many outputs",
+                    function.c_str());
+  });
 }
 
 bool OctaveSession::respondToIdleSignals() {

@@ -21,6 +21,8 @@ public:
     int exitStatus{0};        // for kExited
     std::string output;       // what the statement printed, standard output and error merged
     std::string error;        // the message of its error, "" when it ran without one
+    std::string identifier;   // its identifier ("Octave:undefined-function"), often ""
+    octave_value_list results;  // what a called function returned
   };
 
   OctaveSession();
@@ -35,6 +37,9 @@ public:
   void forgetIdleInterrupts();
   // Runs statement text, capturing what it prints.
   Outcome evaluate(const std::string &statement);
+  // Calls a function by name with arguments, capturing what it prints; the first nargout
+  // values it returns are the outcome's results.
+  Outcome call(const std::string &function, const octave_value_list &arguments, int nargout);
   // The workspace variable (undefined when missing); name must be a valid identifier.
   octave_value variable(const std::string &name);
   // Removes the workspace variable, if there is one.
@@ -43,6 +48,9 @@ public:
   bool assign(const std::string &name, const octave_value &value, std::string &error);
 
 private:
+  // Runs work with output captured and Octave's errors turned into the outcome.
+  template <typename Work> Outcome run(Work work);
+
   std::unique_ptr<octave::interpreter> _interpreter;
 };
 

@@ -74,8 +74,12 @@ octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) 
   try {
     // pngcairo draws directly at the figure's pixel size; -dpng would go through PostScript.
     interpreter.feval("print", ovl(number, "-dpngcairo", path), 0);
-  } catch (const octave::execution_exception &) {
-    if (standIn.is_defined()) interpreter.feval("delete", ovl(standIn), 0);
+  } catch (...) {
+    // The error (or interrupt) in flight is the one to report, not a failure to tidy up.
+    try {
+      if (standIn.is_defined()) interpreter.feval("delete", ovl(standIn), 0);
+    } catch (...) {
+    }
     throw;
   }
   if (standIn.is_defined()) interpreter.feval("delete", ovl(standIn), 0);
