@@ -4,6 +4,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#define MADV_POPULATE_WRITE 23
+#endif
 #include <unistd.h>
 
 namespace tellurix {
@@ -78,18 +83,29 @@ char *SharedRegion::reserve(std::uint64_t size) {
       ::ftruncate(_fd, static_cast<off_t>(_mapped));  // as it was
       return nullptr;
     }
+    populate(MADV_POPULATE_WRITE);
   }
   return _base;
 }
 
 const char *SharedRegion::view(std::uint64_t size) {
+  const std::size_t before = _mapped;
   if (!active() || !mapFileSize() || size > _mapped) return nullptr;
+  if (_mapped > before) populate(MADV_POPULATE_READ);
   return _base;
+}
+
+void SharedRegion::populate(int advice) {
+  // Page tables filled in one call rather than a fault per page; where the kernel cannot
+  // (before Linux 5.14), the pages simply fault in as they are used.
+  ::madvise(_base, _mapped, advice);
 }
 
 void SharedRegion::trim() {
   if (!active() || _mapped <= kKeptBytes) return;
-  if (::ftruncate(_fd, static_cast<off_t>(kKeptBytes)) == 0) remap(kKeptBytes);
+  // All of it: the first kKeptBytes were touched by the large frame, not by the values that
+  // fit, so keeping them would only hold memory a session may never use again.
+  if (::ftruncate(_fd, 0) == 0) remap(0);
 }
 
 void SharedRegion::close() {

@@ -20,10 +20,11 @@ constexpr const char kRegionFdVariable[] = "TELLURIX_SHARED_REGION_FD";
 
 class SharedRegion {
 public:
-  // What stays mapped between calls. Matrices of up to 32 MiB (2000x2000 doubles, or a
-  // complex 1400x1400) are the ones whose transfer time is dominated by first touches of
-  // fresh pages, so they keep their pages for the session; a larger frame grows the region
-  // for its own transfer, and the excess is given back as soon as it has been read.
+  // The most that stays mapped between calls. Matrices of up to 32 MiB (2000x2000 doubles,
+  // or a complex 1400x1400) are the ones whose transfer time is dominated by first touches
+  // of fresh pages, so they keep their pages for the session; a larger frame grows the
+  // region for its own transfer, and the whole region is given back as soon as that frame
+  // has been read (and regrown by the next large one).
   static constexpr std::size_t kKeptBytes = std::size_t(32) << 20;
   // Frames of at least this many payload bytes travel through the region.
   static constexpr std::size_t kFrameThreshold = std::size_t(64) << 10;
@@ -47,7 +48,7 @@ public:
   // The receiver's view: the first size bytes as the sender left them; nullptr when the
   // region holds fewer (a broken sender).
   const char *view(std::uint64_t size);
-  // Gives back what lies beyond kKeptBytes. Only between frames.
+  // Gives the whole region back when it grew past kKeptBytes. Only between frames.
   void trim();
   // Unmaps and closes.
   void close();
@@ -57,6 +58,7 @@ public:
 private:
   bool mapFileSize();
   bool remap(std::size_t bytes);
+  void populate(int advice);
 
   int _fd{-1};
   char *_base{nullptr};

@@ -21,14 +21,23 @@ namespace {
 
 constexpr long long kKeptBytes = 32ll << 20;  // what a session keeps mapped between calls
 
-// The regions mapped in this process now, from the kernel's own list.
-int mappedRegions() {
-  std::ifstream maps("/proc/self/maps");
-  int count = 0;
-  for (std::string line; std::getline(maps, line);)
-    if (line.find("memfd:tellurix-region") != std::string::npos) ++count;
-  return count;
+// The regions a process has mapped now, and their bytes, from the kernel's own list.
+struct Mapped {
+  int count{0};
+  long long bytes{0};
+};
+Mapped mappedIn(const std::string &process) {
+  std::ifstream maps("/proc/" + process + "/maps");
+  Mapped found;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("memfd:tellurix-region") == std::string::npos) continue;
+    ++found.count;
+    const std::size_t dash = line.find('-');
+    found.bytes += std::stoll(line.substr(dash + 1), nullptr, 16) - std::stoll(line, nullptr, 16);
+  }
+  return found;
 }
+int mappedRegions() { return mappedIn("self").count; }
 
 mxArray *numbered(mwSize m, mwSize n, double offset) {
   mxArray *array = mxCreateDoubleMatrix(m, n, mxREAL);
@@ -86,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, Transport,
 
 // A value larger than what is kept grows the region for its transfer only; values within it
 // reuse the same pages call after call.
-TEST_F(SharedRegion, GrowsForALargeValueAndGivesTheExcessBack) {
+TEST_F(SharedRegion, GrowsForALargeValueAndGivesItBackWhenRead) {
   Engine *engine = engOpen(nullptr);
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(engSharedRegionBytes(engine), 0);  // nothing mapped before the first large value
@@ -99,15 +108,20 @@ TEST_F(SharedRegion, GrowsForALargeValueAndGivesTheExcessBack) {
   mxArray *back = engGetVariable(engine, "mid");
   EXPECT_TRUE(sameData(mid, back));
   EXPECT_EQ(engSharedRegionBytes(engine), kept);
+  EXPECT_EQ(mappedIn("self").bytes, kept);
   mxDestroyArray(back);
+  const std::string server = std::to_string(engServerPid(engine));
+  EXPECT_EQ(mappedIn(server).bytes, kept);
 
   // 72 MB each way: more than is kept.
   mxArray *large = numbered(3000, 3000, -5);
   ASSERT_EQ(engPutVariable(engine, "large", large), 0);
-  EXPECT_LE(engSharedRegionBytes(engine), kKeptBytes);
+  EXPECT_EQ(engSharedRegionBytes(engine), 0) << "the region kept a large value's pages";
+  EXPECT_EQ(mappedIn(server).count, 0);
   back = engGetVariable(engine, "large");
   EXPECT_TRUE(sameData(large, back));
-  EXPECT_LE(engSharedRegionBytes(engine), kKeptBytes) << "the region kept a large value's size";
+  EXPECT_EQ(engSharedRegionBytes(engine), 0) << "the region kept a large value's pages";
+  EXPECT_EQ(mappedIn("self").count, 0);
   EXPECT_EQ(engEvalString(engine, "printf('%d', isequal(large, reshape(-5 + (0:8999999), 3000, 3000)))"), 0);
   EXPECT_STREQ(engLastOutput(engine, nullptr), "1");
   mxDestroyArray(back);
@@ -115,6 +129,8 @@ TEST_F(SharedRegion, GrowsForALargeValueAndGivesTheExcessBack) {
   // And the smaller values go on through it.
   back = engGetVariable(engine, "mid");
   EXPECT_TRUE(sameData(mid, back));
+  EXPECT_EQ(engSharedRegionBytes(engine), kept);
+  EXPECT_LE(mappedIn(server).bytes, kept);  // the server's view of the large one is gone too
   mxDestroyArray(back);
   mxDestroyArray(mid);
   mxDestroyArray(large);

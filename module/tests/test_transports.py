@@ -94,8 +94,5 @@ def test_largest_matrix_both_ways(session):
     back = tellurix.get(session, "L")
     np.testing.assert_array_equal(back, value)
     del back
-    # What the large value grew is given back; the session keeps at most one region.
-    with open("/proc/self/maps") as maps:
-        sizes = [int(end, 16) - int(start, 16)
-                 for start, end in (line.split()[0].split("-") for line in maps if REGION in line)]
-    assert all(size <= 32 << 20 for size in sizes), sizes
+    # What the large value grew is given back whole as soon as it has been read.
+    assert mapped_regions() == 0
