@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ void removeTree(const std::string &path) {
   // Its own session: a kill of the server's process group leaves it standing. No descriptor
   // of the server's, so nobody waiting on the server's pipes waits on this one.
   ::setsid();
+  ::prctl(PR_SET_NAME, "scratch-remover");  // not to be taken for a second server in ps or top
   const int nothing = ::open("/dev/null", O_RDWR);
   if (nothing >= 0)
     for (int fd = 0; fd <= 2; ++fd) ::dup2(nothing, fd);
