@@ -7,6 +7,7 @@
 
 #include "engine.h"
 #include "module_state.h"
+#include "session_figures.h"
 #include "session_table.h"
 #include "value_conversion.h"
 
@@ -148,10 +149,12 @@ static PyObject *py_session_exit(SessionObject *self, PyObject *args)
     Py_RETURN_FALSE;
 }
 
-static PyObject *py_session_eval(SessionObject *self, PyObject *args)
+static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *kwargs)
 {
+    static char *keywords[] = {"", "figures", NULL};
     const char *statement;
-    if (!PyArg_ParseTuple(args, "s:eval", &statement))
+    int figures = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s|$p:eval", keywords, &statement, &figures))
         return NULL;
     tellurix_state *state = state_of(self);
     session *held = hold(self, state);
@@ -170,7 +173,20 @@ static PyObject *py_session_eval(SessionObject *self, PyObject *args)
     if (result != NULL && write_text(text) < 0)
         Py_CLEAR(result);
     Py_XDECREF(text);
-    return finish(&outcome, state, result);
+    result = finish(&outcome, state, result);
+    if (result == NULL || !figures)
+        return result;
+    Py_DECREF(result);
+    return session_figures((PyObject *)self, state->picture_type, 1);
+}
+
+static PyObject *py_session_figures(SessionObject *self, PyObject *args, PyObject *kwargs)
+{
+    static char *keywords[] = {"close", NULL};
+    int close_them = 1;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|p:figures", keywords, &close_them))
+        return NULL;
+    return session_figures((PyObject *)self, state_of(self)->picture_type, close_them);
 }
 
 /* A name argument: str, else TypeError. */
@@ -428,7 +444,14 @@ PyDoc_STRVAR(py_session_doc,
 "s.eval(text) runs statements, printing to sys.stdout. A failure raises EngineError\n"
 "(.message, .identifier); a dead engine EngineGone. Use it in a with block, or close() it.");
 PyDoc_STRVAR(close_doc, "close()\n--\n\nEnds the session; closing again does nothing.");
-PyDoc_STRVAR(eval_doc, "eval(text)\n--\n\nRuns statement text; what it prints goes to sys.stdout.");
+PyDoc_STRVAR(eval_doc,
+"eval(text, *, figures=False)\n--\n\n"
+"Runs statement text; what it prints goes to sys.stdout. With figures=True, returns\n"
+"figures(close=True) after it: the pictures a notebook cell shows.");
+PyDoc_STRVAR(figures_doc,
+"figures(close=True)\n--\n\n"
+"Every open figure as a tellurix.Picture (PNG bytes), lowest figure number first;\n"
+"with close=True the figures are then closed in the engine.");
 PyDoc_STRVAR(get_doc, "get(name)\n--\n\nThe workspace variable name; KeyError when there is none.");
 PyDoc_STRVAR(put_doc, "put(name, value)\n--\n\nSets the workspace variable name to value.");
 PyDoc_STRVAR(call_doc,
@@ -438,7 +461,9 @@ PyDoc_STRVAR(call_doc,
 
 static PyMethodDef py_session_methods[] = {
     {"close", (PyCFunction)py_session_close, METH_NOARGS, close_doc},
-    {"eval", (PyCFunction)py_session_eval, METH_VARARGS, eval_doc},
+    {"eval", (PyCFunction)(void (*)(void))py_session_eval, METH_VARARGS | METH_KEYWORDS, eval_doc},
+    {"figures", (PyCFunction)(void (*)(void))py_session_figures, METH_VARARGS | METH_KEYWORDS,
+     figures_doc},
     {"get", (PyCFunction)py_session_get, METH_O, get_doc},
     {"put", (PyCFunction)py_session_put, METH_VARARGS, put_doc},
     {"call", (PyCFunction)(void (*)(void))py_session_call, METH_VARARGS | METH_KEYWORDS, call_doc},

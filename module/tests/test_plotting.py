@@ -72,7 +72,10 @@ def private_directory(handle):
     return tellurix.get(handle, "scratch_")
 
 
-def test_session_writes_only_in_its_private_directory(temporary_base, tmp_path):
+def test_session_writes_only_in_its_private_directory(temporary_base, tmp_path, monkeypatch):
+    home = tmp_path / "home"  # no caches or histories either
+    home.mkdir()
+    monkeypatch.setenv("HOME", str(home))
     handle = tellurix.open()
     try:
         scratch = private_directory(handle)
@@ -84,6 +87,7 @@ def test_session_writes_only_in_its_private_directory(temporary_base, tmp_path):
         # gnuplot and ghostscript's intermediate files are gone; nothing else was made.
         assert os.listdir(scratch) == []
         assert os.listdir(temporary_base) == [os.path.basename(scratch)]
+        assert os.listdir(home) == []
     finally:
         tellurix.close(handle)
     assert os.listdir(temporary_base) == []
