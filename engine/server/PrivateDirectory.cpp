@@ -63,13 +63,23 @@ int startRemover(const std::string &path) {
   return ends[1];
 }
 
+// A new 0700 directory (mkdtemp's mode) under TMPDIR, or under /tmp when TMPDIR is unset or
+// unusable, so a stale TMPDIR does not stop the engine; "" when neither works.
+std::string makeDirectory() {
+  const char *chosen = std::getenv("TMPDIR");
+  for (const char *base : {chosen, "/tmp"}) {
+    if (!base || !*base) continue;
+    std::string pattern = std::string(base) + "/tellurix-engine.XXXXXX";
+    if (::mkdtemp(&pattern[0])) return pattern;
+  }
+  return "";
+}
+
 } // namespace
 
 bool PrivateDirectory::create() {
-  const char *base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/tellurix-engine.XXXXXX";
-  if (!::mkdtemp(&pattern[0])) return false;  // mkdtemp makes it 0700
-  _path = pattern;
+  _path = makeDirectory();
+  if (_path.empty()) return false;
   _lifeline = startRemover(_path);
   if (_lifeline < 0) {
     remove();
