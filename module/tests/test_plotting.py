@@ -118,6 +118,19 @@ def test_directory_goes_when_the_client_is_killed(temporary_base, moment):
     assert os.listdir(temporary_base) == []
 
 
+def test_unusable_tmpdir_falls_back_to_tmp(tmp_path, monkeypatch):
+    monkeypatch.setenv("TMPDIR", str(tmp_path / "missing"))
+    handle = tellurix.open()
+    try:
+        scratch = private_directory(handle)
+        assert os.path.dirname(scratch) == "/tmp" and os.path.isdir(scratch)
+        tellurix.eval(handle, "plot(1:3);")
+        assert len(engine_figures(handle)) == 1
+    finally:
+        tellurix.close(handle)
+    assert not os.path.exists(scratch)
+
+
 def wait_until_removed(path, seconds=10.0):
     deadline = time.monotonic() + seconds
     while os.path.exists(path) and time.monotonic() < deadline:
