@@ -43,6 +43,12 @@ long engServerPid(Engine *ep);
    the statement failed with "interrupted"); a second one in the same call gives the engine
    up: it is killed, the call fails and the session is dead. NULL turns checking off. */
 void engSetBreakCheck(Engine *ep, int (*check)(void *context), void *context);
+/* Our own: while engEvalString runs, what the statement prints is handed to
+   onOutput(text, length, context) as it arrives, from the calling thread, in pieces of whole
+   lines where the engine can (the same text still makes up engLastOutput). NULL: none. */
+void engSetOutputCallback(Engine *ep,
+                          void (*onOutput)(const char *text, size_t length, void *context),
+                          void *context);
 /* Our own: non-zero when the last call on ep asked the engine to interrupt its statement. */
 int engWasInterrupted(Engine *ep);
 

@@ -43,6 +43,7 @@ bool EngineServer::start() {
   if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(2, 1) < 0) return false;
   ::close(nothing);
   _input.reset(_in);
+  _output.setDescriptor(_out);
   proto::enlargePipe(_in);
   proto::enlargePipe(_out);
   // Hermetic: no X server, no pager, no editor of the user's.
@@ -89,9 +90,11 @@ void EngineServer::sendStatus(proto::MessageType type, std::uint32_t status,
 void EngineServer::handleEval(std::uint64_t length) {
   const std::string statement = readText(length, length);
   _session.forgetIdleInterrupts();
+  _output.begin();
   _watch.begin();
-  const OctaveSession::Outcome outcome = _session.evaluate(statement);
+  OctaveSession::Outcome outcome = _session.evaluate(statement, _output);
   _watch.end();
+  outcome.output = _output.finish();
   std::uint32_t words[2] = {outcome.status, 0};
   std::uint64_t outputLength = outcome.output.size(), errorLength = outcome.error.size();
   send(proto::MessageType::EvalReply,

@@ -4,6 +4,7 @@
 #define TELLURIX_ENGINE_ENGINESERVER_H
 
 #include "InputWatch.h"
+#include "LiveOutput.h"
 #include "OctaveSession.h"
 #include "Protocol.h"
 
@@ -39,6 +40,10 @@ private:
   void handleEval(std::uint64_t length);
   void handleGet(std::uint64_t length);
   void handlePut(std::uint64_t length);
+  bool receivePut(std::uint64_t length, std::string &name, octave_value &value,
+                  std::string &refusal);
+  // The frame that follows every PutVariable: true for PutCommit, false for PutAbort.
+  bool receivePutDecision();
   void handlePing(std::uint64_t length);
 
   // ---- values (VariableHandlers.cpp) ----
@@ -53,7 +58,8 @@ private:
   int _out{-1};
   protocol::Reader _input;
   OctaveSession _session;
-  InputWatch _watch{_input};
+  LiveOutput _output{-1};
+  InputWatch _watch{_input, [this] { _output.flushIfDue(); }};
   // The data of the last Value reply. Its pages are mapped into the pipe rather than copied,
   // so it is kept alive, unchanged, until the client has read the reply, which is certain
   // once the client's next request arrives.

@@ -9,7 +9,12 @@
 namespace tellurix {
 namespace proto = protocol;
 
-InputWatch::InputWatch(proto::Reader &input) : _input(input), _thread([this] { run(); }) {}
+namespace {
+constexpr int kTickMs = 50;
+} // namespace
+
+InputWatch::InputWatch(proto::Reader &input, std::function<void()> tick)
+    : _input(input), _tick(std::move(tick)), _thread([this] { run(); }) {}
 
 void InputWatch::begin() {
   {
@@ -49,12 +54,16 @@ void InputWatch::run() {
     if (!inputReady(0)) {
       hold.unlock();
       pollfd ready{_input.fd(), POLLIN, 0};
-      ::poll(&ready, 1, -1);
+      ::poll(&ready, 1, kTickMs);
       hold.lock();
     }
     // Looked at again under the lock: the statement may have ended while we slept, and the
     // request loop may have read what woke us.
-    if (_watching && inputReady(0)) takeFrame();
+    if (!_watching) continue;
+    if (inputReady(0))
+      takeFrame();
+    else
+      _tick();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "Protocol.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -14,8 +15,9 @@ namespace tellurix {
 
 class InputWatch {
 public:
-  // Reads from input only between begin() and end(); starts its thread at once.
-  explicit InputWatch(protocol::Reader &input);
+  // Reads from input only between begin() and end(), and calls tick every 50 ms or so
+  // meanwhile; starts its thread at once.
+  InputWatch(protocol::Reader &input, std::function<void()> tick);
   // The thread runs until the process ends (the server leaves through _Exit).
   ~InputWatch() { _thread.detach(); }
   InputWatch(const InputWatch &) = delete;
@@ -34,6 +36,7 @@ private:
   void takeFrame();
 
   protocol::Reader &_input;
+  std::function<void()> _tick;
   std::mutex _lock;
   std::condition_variable _changed;
   bool _watching{false};

@@ -107,11 +107,11 @@ bool OctaveSession::start() {
   }
 }
 
-OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement) {
+OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement,
+                                               std::streambuf &output) {
   Outcome outcome;
-  std::stringbuf captured;
   {
-    OutputCapture capture(&captured);
+    OutputCapture capture(&output);
     try {
       int parseStatus = 0;
       _interpreter->eval_string(statement, false, parseStatus, 0);
@@ -133,7 +133,6 @@ OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement) {
       _interpreter->recover_from_exception();
     }
   }
-  outcome.output = captured.str();
   return outcome;
 }
 
@@ -161,14 +160,6 @@ octave_value OctaveSession::variable(const std::string &name) {
   } catch (...) {
     _interpreter->recover_from_exception();
     return octave_value();
-  }
-}
-
-void OctaveSession::clearVariable(const std::string &name) {
-  try {
-    if (_interpreter->is_variable(name)) _interpreter->clear_variable(name);
-  } catch (...) {
-    _interpreter->recover_from_exception();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <streambuf>
 #include <string>
 
 #include <octave/oct.h>
@@ -32,12 +33,10 @@ public:
   bool respondToIdleSignals();
   // An interrupt that arrived while no statement ran belongs to none: call before one starts.
   void forgetIdleInterrupts();
-  // Runs statement text, capturing what it prints.
-  Outcome evaluate(const std::string &statement);
+  // Runs statement text; what it prints goes to output (the outcome's output stays empty).
+  Outcome evaluate(const std::string &statement, std::streambuf &output);
   // The workspace variable (undefined when missing); name must be a valid identifier.
   octave_value variable(const std::string &name);
-  // Removes the workspace variable, if there is one.
-  void clearVariable(const std::string &name);
   // Sets the workspace variable; false with a message when Octave refused.
   bool assign(const std::string &name, const octave_value &value, std::string &error);
 

@@ -164,16 +164,19 @@ octave_value EngineServer::receiveChars(const dim_vector &dims, std::uint64_t co
   return octave_value(charNDArray(Array<char>(data, dims)), '\'');
 }
 
-void EngineServer::handlePut(std::uint64_t length) {
+// Reads the whole PutVariable payload into value; false with a message when it is refused.
+bool EngineServer::receivePut(std::uint64_t length, std::string &name, octave_value &value,
+                              std::string &refusal) {
   std::uint64_t left = length;
-  auto refuse = [this, &left](const std::string &message) {
+  auto refuse = [this, &left, &refusal](const std::string &message) {
     skipRest(left);
-    sendStatus(proto::MessageType::Status, proto::kFailed, message);
+    refusal = message;
+    return false;
   };
   std::uint64_t nameLength = 0;
   readPayload(&nameLength, sizeof nameLength, left);
   if (nameLength > 63) return refuse("invalid variable name");
-  const std::string name = readText(nameLength, left);
+  name = readText(nameLength, left);
   proto::ValueHeader header{};
   readPayload(&header, sizeof header, left);
   if (header.ndims < 2 || header.ndims > proto::kMaxDims || header.classNameLength > 256)
@@ -194,10 +197,6 @@ void EngineServer::handlePut(std::uint64_t length) {
   dims.resize(static_cast<int>(header.ndims));
   for (std::uint32_t i = 0; i < header.ndims; ++i) dims(i) = static_cast<octave_idx_type>(shape[i]);
   dims.chop_trailing_singletons();
-
-  // The old value goes first, so replacing a large variable never holds two copies.
-  _session.clearVariable(name);
-  octave_value value;
   try {
     if (header.classId == proto::kCharClass)
       value = receiveChars(dims, count, left);
@@ -208,8 +207,24 @@ void EngineServer::handlePut(std::uint64_t length) {
   } catch (const std::bad_alloc &) {
     return refuse("out of memory");
   }
-  std::string error;
-  if (_session.assign(name, value, error))
+  return true;
+}
+
+bool EngineServer::receivePutDecision() {
+  proto::FrameHeader header{};
+  if (!_input.readFrameHeader(header) || header.length != 0) quit(3);
+  if (header.type == static_cast<std::uint32_t>(proto::MessageType::PutCommit)) return true;
+  if (header.type == static_cast<std::uint32_t>(proto::MessageType::PutAbort)) return false;
+  quit(3);  // not our protocol
+}
+
+void EngineServer::handlePut(std::uint64_t length) {
+  std::string name, error;
+  octave_value value;
+  const bool received = receivePut(length, name, value, error);
+  // The old value stays until the new one has arrived whole and the client still wants it.
+  if (!receivePutDecision()) return sendStatus(proto::MessageType::Status, proto::kFailed, "interrupted");
+  if (received && _session.assign(name, value, error))
     sendStatus(proto::MessageType::Status, proto::kOk, "");
   else
     sendStatus(proto::MessageType::Status, proto::kFailed, error);

@@ -32,6 +32,8 @@ struct engine {
   std::string lastError;
   char *outputBuffer{};
   int outputBufferLength{0};
+  void (*onOutput)(const char *text, size_t length, void *context){};
+  void *onOutputContext{};
   bool inherited{false};  // a copy made by fork: the server belongs to the parent
 };
 
@@ -138,6 +140,29 @@ void forgetLastStatement(Engine *ep) {
   ep->lastError.clear();
 }
 
+// Output of the running statement: kept for engLastOutput and handed on as it comes.
+void takeOutput(Engine *ep, const std::string &text) {
+  if (text.empty()) return;
+  ep->lastOutput += text;
+  if (ep->onOutput) ep->onOutput(text.data(), text.size(), ep->onOutputContext);
+}
+
+// Reads the Output frames a statement sends while it runs, up to its EvalReply's header.
+bool receiveOutputUntilReply(Engine *ep, proto::FrameHeader &header) {
+  tellurix::ClientChannel &channel = ep->channel;
+  for (;;) {
+    if (!channel.receiveAny(header)) return false;
+    if (header.type == static_cast<std::uint32_t>(proto::MessageType::EvalReply)) return true;
+    if (header.type != static_cast<std::uint32_t>(proto::MessageType::Output)) {
+      channel.close();
+      return false;
+    }
+    std::string text;
+    if (!channel.receiveBytes(text, header.length)) return false;
+    takeOutput(ep, text);
+  }
+}
+
 int evaluate(Engine *ep, const char *statement) {
   forgetLastStatement(ep);
   if (!ep->channel.alive()) return 1;
@@ -147,16 +172,17 @@ int evaluate(Engine *ep, const char *statement) {
   std::uint32_t status = 0;
   if (!channel.send(proto::MessageType::Eval,
                     {iovec{const_cast<char *>(statement), std::strlen(statement)}}) ||
-      !channel.receiveHeader(proto::MessageType::EvalReply, header))
+      !receiveOutputUntilReply(ep, header))
     return keepIfOk(ep, false), 1;
   std::uint64_t left = header.length;
-  const bool ok = channel.receiveStatus(status, left) &&
-                  channel.receiveText(ep->lastOutput, left) &&
+  std::string rest;
+  const bool ok = channel.receiveStatus(status, left) && channel.receiveText(rest, left) &&
                   channel.receiveText(ep->lastError, left) && channel.finishReply(left);
   if (!keepIfOk(ep, ok)) {
     forgetLastStatement(ep);
     return 1;
   }
+  takeOutput(ep, rest);
   fillOutputBuffer(ep);
   if (status == proto::kExited) ep->channel.close();  // the statement ran; the engine is gone
   return 0;
@@ -191,7 +217,11 @@ int putVariable(Engine *ep, const char *name, const mxArray *array) {
   tellurix::ClientChannel &channel = ep->channel;
   proto::FrameHeader header{};
   std::uint32_t status = 0;
+  // A break while the value was going out withdraws it: the old value stays, whole.
   if (!channel.send(proto::MessageType::PutVariable, payload.pieces) ||
+      !channel.send(channel.waiter().breakAsked() ? proto::MessageType::PutAbort
+                                                  : proto::MessageType::PutCommit,
+                    {}) ||
       !channel.receiveHeader(proto::MessageType::Status, header))
     return keepIfOk(ep, false), 1;
   std::uint64_t left = header.length;
@@ -303,6 +333,13 @@ long engServerPid(Engine *ep) { return ep && ep->channel.alive() ? ep->serverPid
 
 void engSetBreakCheck(Engine *ep, int (*check)(void *context), void *context) {
   if (ep) ep->channel.waiter().setBreakCheck(check, context);
+}
+
+void engSetOutputCallback(Engine *ep, void (*onOutput)(const char *text, size_t length, void *context),
+                          void *context) {
+  if (!ep) return;
+  ep->onOutput = onOutput;
+  ep->onOutputContext = context;
 }
 
 int engWasInterrupted(Engine *ep) { return ep && ep->channel.waiter().interruptSent() ? 1 : 0; }

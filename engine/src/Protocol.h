@@ -23,16 +23,20 @@ enum class MessageType : std::uint32_t {
   // client -> server
   Eval = 1,     // payload: statement text
   GetVariable,  // payload: name
-  PutVariable,  // payload: u64 name length, name, encoded value
+  PutVariable,  // payload: u64 name length, name, encoded value; then PutCommit or PutAbort
   Ping,         // payload: anything, echoed back
   Quit,         // no payload, no reply: the server exits
   Interrupt,    // no payload, no reply: interrupts the running statement; ignored when idle
+  PutCommit,    // no payload: follows every PutVariable; the value is assigned
+  PutAbort,     // no payload: follows a PutVariable that was interrupted; the old value stays
   // server -> client
   Hello = 100,  // payload: HelloPayload, sent once when the interpreter is ready
-  EvalReply,    // payload: u32 status, u32 0, u64 output length, output, u64 error length, error
+  EvalReply,    // payload: u32 status, u32 0, u64 output length, output (what no Output frame
+                // carried), u64 error length, error
   Value,        // payload: u32 status, u32 0, then an encoded value (status 0) or a message
   Status,       // payload: u32 status, u32 0, then a message
   Pong,         // payload: the ping's payload
+  Output,       // payload: text a running statement printed; any number before its EvalReply
 };
 
 enum ReplyStatus : std::uint32_t {

@@ -3,6 +3,7 @@
 #define TELLURIX_OWNS_ARRAY_API
 #include "numpy_api.h"
 
+#include "engine_call.h"
 #include "sessions.h"
 #include "transfer.h"
 #include "version.h"
@@ -61,6 +62,7 @@ static struct PyModuleDef tellurix_module = {
 
 PyMODINIT_FUNC PyInit_tellurix(void)
 {
+    engine_call_note_main_thread();
     PyObject *module = PyModule_Create(&tellurix_module);
     if (module == NULL)
         return NULL;

@@ -10,7 +10,7 @@ import sys
 import time
 
 MAGIC = 0x54585245
-EVAL, GET, PUT, PING, QUIT, INTERRUPT = 1, 2, 3, 4, 5, 6
+EVAL, GET, PUT, PING, QUIT, INTERRUPT, PUT_COMMIT, PUT_ABORT = 1, 2, 3, 4, 5, 6, 7, 8
 HELLO, EVAL_REPLY, VALUE, STATUS = 100, 101, 102, 103
 UNKNOWN_CLASS, DOUBLE_CLASS = 0, 6
 
@@ -86,6 +86,11 @@ def half_header():
     stall()
 
 
+def ignores_interrupts():
+    # A statement stuck where interrupts are never looked at: it reads nothing and answers never.
+    stall()
+
+
 ON_EVAL = {
     "forged output length": forged_output_length,
     "forged six GiB output": forged_six_gib_output,
@@ -93,6 +98,7 @@ ON_EVAL = {
     "garbage reply": garbage,
     "wrong reply type": wrong_reply_type,
     "half header then stall": half_header,
+    "ignores interrupts": ignores_interrupts,
 }
 
 ON_GET = {
@@ -124,6 +130,7 @@ def serve(behaviour):
             ON_GET.get(behaviour, lambda: send(value_reply(DOUBLE_CLASS, b"double",
                                                            data=struct.pack("<d", 7.0))))()
         elif kind == PUT:
+            read_exact(16)  # PutCommit or PutAbort
             send(frame(STATUS, struct.pack("<II", 0, 0)))
         del magic, payload
 

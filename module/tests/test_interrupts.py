@@ -1,0 +1,68 @@
+"""Ctrl-C while a call waits on the engine: the statement is interrupted, the call raises
+KeyboardInterrupt promptly and the session keeps its workspace; a second Ctrl-C gives up an
+engine that does not answer the first; an interrupted put leaves the old value whole."""
+import os
+import signal
+import sys
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import tellurix
+
+FAKE = os.path.join(os.path.dirname(__file__), "fake_engine.py")
+
+
+def sigint_after(*delays):
+    """Sends this process SIGINT after each delay (seconds from now), from a timer thread."""
+    timers = [threading.Timer(d, os.kill, (os.getpid(), signal.SIGINT)) for d in delays]
+    for timer in timers:
+        timer.start()
+    return timers
+
+
+@pytest.mark.parametrize("statement", ["pause(30)", "while true, end", "x = 0; while true, x = x + 1; end"])
+def test_ctrl_c_interrupts_the_statement_and_keeps_the_session(engine, statement):
+    tellurix.eval(engine, "kept = 17; before = 'text';")
+    sigint_after(0.3)
+    started = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        tellurix.eval(engine, statement)
+    assert time.monotonic() - started < 5
+    assert tellurix.get(engine, "kept").tolist() == [17.0]
+    assert tellurix.get(engine, "before") == "text"
+    tellurix.eval(engine, "after = kept + 1;")
+    assert tellurix.get(engine, "after").tolist() == [18.0]
+
+
+def test_second_ctrl_c_ends_an_engine_that_ignores_the_first():
+    handle = tellurix.open(f"{sys.executable} {FAKE} 'ignores interrupts'")
+    try:
+        sigint_after(0.3, 0.8)
+        started = time.monotonic()
+        with pytest.raises(KeyboardInterrupt):
+            tellurix.eval(handle, "stuck()")
+        assert 0.7 < time.monotonic() - started < 5
+        with pytest.raises(RuntimeError, match="Unable to evaluate"):
+            tellurix.eval(handle, "1;")
+    finally:
+        tellurix.close(handle)
+
+
+def test_ctrl_c_during_a_large_put_leaves_the_old_value(fresh_engine):
+    old = np.arange(6.0).reshape(2, 3)
+    tellurix.put(fresh_engine, "v", old)
+    tellurix.eval(fresh_engine, "server = getpid();")
+    server = int(tellurix.get(fresh_engine, "server")[0])
+    # A stopped server fills the pipe, so the Ctrl-C surely lands while the data goes out.
+    os.kill(server, signal.SIGSTOP)
+    threading.Timer(0.8, os.kill, (server, signal.SIGCONT)).start()
+    sigint_after(0.3)
+    with pytest.raises(KeyboardInterrupt):
+        tellurix.put(fresh_engine, "v", np.ones((4000, 2000)))
+    np.testing.assert_array_equal(tellurix.get(fresh_engine, "v"), old)
+    # The session goes on, and an uninterrupted put replaces the value.
+    tellurix.put(fresh_engine, "v", np.ones((4000, 2000)))
+    assert tellurix.get(fresh_engine, "v").shape == (4000, 2000)
