@@ -33,10 +33,17 @@ add_test(NAME install_to_prefix
 set_tests_properties(install_to_prefix PROPERTIES FIXTURES_SETUP installed_prefix)
 
 # A test that builds the project in source_dir against the installed prefix and runs its
-# program `app`; extra arguments are a wrapper to run the whole step under (with-display).
+# program `app`; with GUI, on the test run's X server.
 function(add_installed_user_test name source_dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "GUI" "" "")
+  set(fixtures installed_prefix)
+  set(wrapper "")
+  if(arg_GUI)
+    list(APPEND fixtures xvfb)
+    set(wrapper ${WITH_DISPLAY} ${XVFB_STATE_DIR})
+  endif()
   add_test(NAME ${name}
-           COMMAND ${ARGN} ${PROJECT_SOURCE_DIR}/scripts/build-installed-user ${source_dir}
+           COMMAND ${wrapper} ${PROJECT_SOURCE_DIR}/scripts/build-installed-user ${source_dir}
                    ${CMAKE_BINARY_DIR}/installed-users/${name} ${TEST_INSTALL_PREFIX})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED installed_prefix TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}" TIMEOUT 300)
 endfunction()
