@@ -15,6 +15,9 @@ typedef struct engine Engine;
    a bare host name: that server on the host, over ssh; anything else: run as a command
    line whose standard input and output speak the engine protocol. NULL on failure. */
 Engine *engOpen(const char *startcmd);
+/* Our own: engOpen whose wait for the engine's greeting asks check(context) as the break
+   check of engSetBreakCheck does; the first break gives the start up (NULL). */
+Engine *engOpenBreakable(const char *startcmd, int (*check)(void *context), void *context);
 /* Ends the session and reaps the engine process; 0 on success. Frees ep either way. */
 int engClose(Engine *ep);
 /* Runs statement text; 0 when the engine ran it (whether or not the statement failed),

@@ -43,7 +43,7 @@ void ClientWaiter::sendInterrupt() {
 
 bool ClientWaiter::askForBreak() {
   _lastCheck = Clock::now();
-  if (_check && _check(_context) != 0 && ++_breaks >= 2) _gaveUp = true;
+  if (_check && _check(_context) != 0 && ++_breaks >= _breaksToGiveUp) _gaveUp = true;
   return !_gaveUp;
 }
 

@@ -25,6 +25,8 @@ public:
     _context = context;
   }
   void setInterruptFd(int fd) { _toServer = fd; }
+  // How many breaks give a wait up: 2 while a statement may be interrupted, 1 before that.
+  void setBreaksToGiveUp(int count) { _breaksToGiveUp = count; }
   // Starts a call: no break asked for yet, no deadline.
   void beginCall();
   void setDeadline(Clock::time_point deadline) { _deadline = deadline; _hasDeadline = true; }
@@ -45,6 +47,7 @@ private:
   void *_context{};
   int _toServer{-1};
   int _breaks{0};
+  int _breaksToGiveUp{2};
   bool _interruptSent{false};
   bool _gaveUp{false};
   bool _hasDeadline{false};

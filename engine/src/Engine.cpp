@@ -74,9 +74,12 @@ bool keepIfOk(Engine *ep, bool ok) {
 
 void beginCall(Engine *ep) { ep->channel.waiter().beginCall(); }
 
-bool waitForHello(Engine *ep) {
+bool waitForHello(Engine *ep, int (*check)(void *), void *context) {
   tellurix::ClientWaiter &waiter = ep->channel.waiter();
   waiter.beginCall();
+  // No statement runs yet: the first break gives the start up.
+  waiter.setBreakCheck(check, context);
+  waiter.setBreaksToGiveUp(1);
   waiter.setDeadline(std::chrono::steady_clock::now() + startTimeout());
   proto::FrameHeader header{};
   if (!ep->channel.receiveHeader(proto::MessageType::Hello, header)) return false;
@@ -86,10 +89,12 @@ bool waitForHello(Engine *ep) {
     return false;
   ep->serverPid = hello.pid;
   beginCall(ep);  // drops the deadline
+  waiter.setBreakCheck(nullptr, nullptr);
+  waiter.setBreaksToGiveUp(2);
   return ep->channel.finishReply(left);
 }
 
-Engine *open(const char *startcmd) {
+Engine *open(const char *startcmd, int (*check)(void *), void *context) {
   const tellurix::StartCommand command = tellurix::resolveStartCommand(startcmd);
   Engine *ep = new Engine;
   int toServer = -1, fromServer = -1;
@@ -98,7 +103,7 @@ Engine *open(const char *startcmd) {
     return nullptr;
   }
   ep->channel.attach(toServer, fromServer);
-  if (!waitForHello(ep)) {
+  if (!waitForHello(ep, check, context)) {
     endSession(ep);
     delete ep;
     return nullptr;
@@ -249,9 +254,11 @@ void tellurix::disownInheritedSession(Engine *ep) {
 
 extern "C" {
 
-Engine *engOpen(const char *startcmd) {
+Engine *engOpen(const char *startcmd) { return engOpenBreakable(startcmd, nullptr, nullptr); }
+
+Engine *engOpenBreakable(const char *startcmd, int (*check)(void *context), void *context) {
   try {
-    return open(startcmd);
+    return open(startcmd, check, context);
   } catch (...) {
     return nullptr;
   }

@@ -60,6 +60,33 @@ static int check_for_break(void *context)
     return signal_raised(call);
 }
 
+static void arm(engine_call *call, session *s)
+{
+    call->session = s;
+    call->deadline = 0;
+    call->give_up_at = 0;
+    call->on_main_thread = PyThread_get_thread_ident() == main_thread;
+    call->timed_out = 0;
+    call->raised_type = call->raised_value = call->raised_traceback = NULL;
+}
+
+Engine *engine_open(const char *start)
+{
+    engine_call call;
+    arm(&call, NULL);
+    Engine *engine;
+    Py_BEGIN_ALLOW_THREADS
+    engine = engOpenBreakable(start, check_for_break, &call);
+    Py_END_ALLOW_THREADS
+    if (call.raised_type != NULL) {
+        if (engine != NULL)
+            engClose(engine); /* the signal came just as the engine greeted */
+        PyErr_Restore(call.raised_type, call.raised_value, call.raised_traceback);
+        return NULL;
+    }
+    return engine;
+}
+
 static int take_session_lock(engine_call *call)
 {
     session *s = call->session;
@@ -85,12 +112,7 @@ static int take_session_lock(engine_call *call)
 
 int engine_call_begin(engine_call *call, session *s, double timeout)
 {
-    call->session = s;
-    call->deadline = 0;
-    call->give_up_at = 0;
-    call->on_main_thread = PyThread_get_thread_ident() == main_thread;
-    call->timed_out = 0;
-    call->raised_type = call->raised_value = call->raised_traceback = NULL;
+    arm(call, s);
     if (take_session_lock(call) < 0)
         return -1;
     if (timeout > 0)

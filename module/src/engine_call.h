@@ -7,6 +7,7 @@
 
 #include <Python.h>
 
+#include "engine.h"
 #include "session_table.h"
 
 typedef struct {
@@ -24,6 +25,9 @@ int engine_call_begin(engine_call *call, session *s, double timeout);
 /* Gives the session's lock back. -1 with the exception the call ends in set: what a signal
    handler raised (KeyboardInterrupt for Ctrl-C) or TimeoutError; 0 when it ended normally. */
 int engine_call_end(engine_call *call);
+/* engOpen without the interpreter lock, given up on Ctrl-C (the call then ends in
+   KeyboardInterrupt, set here). NULL without an exception when the engine did not start. */
+Engine *engine_open(const char *start);
 /* Called once at import, on the thread that imports: Python runs signal handlers there only. */
 void engine_call_note_main_thread(void);
 

@@ -16,10 +16,9 @@ PyObject *tellurix_open(PyObject *self, PyObject *args)
     /* Room first, so a started engine always has a slot to go into. */
     if (session_table_reserve() < 0)
         return NULL;
-    Engine *engine;
-    Py_BEGIN_ALLOW_THREADS
-    engine = engOpen(start);
-    Py_END_ALLOW_THREADS
+    Engine *engine = engine_open(start);
+    if (engine == NULL && PyErr_Occurred())
+        return NULL; /* Ctrl-C */
     if (engine == NULL) {
         set_error_formatted(PyExc_RuntimeError, "Unable to start MATLAB engine");
         return NULL;

@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import tellurix
+from conftest import descendant_pids, process_running
 
 FAKE = os.path.join(os.path.dirname(__file__), "fake_engine.py")
 
@@ -66,3 +67,13 @@ def test_ctrl_c_during_a_large_put_leaves_the_old_value(fresh_engine):
     # The session goes on, and an uninterrupted put replaces the value.
     tellurix.put(fresh_engine, "v", np.ones((4000, 2000)))
     assert tellurix.get(fresh_engine, "v").shape == (4000, 2000)
+
+
+def test_ctrl_c_gives_up_a_start_that_never_greets():
+    before = set(descendant_pids())
+    sigint_after(0.5)
+    started = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        tellurix.open(f"{sys.executable} {FAKE} 'never greets'")
+    assert time.monotonic() - started < 5  # not the 30 s start timeout
+    assert [p for p in descendant_pids() if p not in before and process_running(p)] == []
