@@ -96,7 +96,8 @@ static int take_session_lock(engine_call *call)
         PyErr_SetString(PyExc_RuntimeError, "The MATLAB engine session is busy in this thread");
         return -1;
     }
-    for (;;) {
+    /* Usually free: taken at once, without letting go of the interpreter lock. */
+    while (!PyThread_acquire_lock(session_lock(s), NOWAIT_LOCK)) {
         PyLockStatus got;
         Py_BEGIN_ALLOW_THREADS
         got = PyThread_acquire_lock_timed(session_lock(s), LOCK_SLICE_MICROSECONDS, 0);

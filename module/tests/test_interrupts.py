@@ -38,9 +38,26 @@ def test_ctrl_c_interrupts_the_statement_and_keeps_the_session(engine, statement
     assert tellurix.get(engine, "after").tolist() == [18.0]
 
 
-def test_second_ctrl_c_ends_an_engine_that_ignores_the_first():
-    handle = tellurix.open(f"{sys.executable} {FAKE} 'ignores interrupts'")
+def stop_server(handle):
+    tellurix.eval(handle, "server = getpid();")
+    os.kill(int(tellurix.get(handle, "server")[0]), signal.SIGSTOP)
+
+
+# How an engine comes not to answer a first Ctrl-C, and what makes it so.
+UNANSWERING = {
+    "statement that ignores interrupts": (f"{sys.executable} {FAKE} 'ignores interrupts'",
+                                          lambda handle: None),
+    "stopped server": ("", stop_server),
+}
+
+
+@pytest.mark.parametrize("case", sorted(UNANSWERING))
+def test_second_ctrl_c_ends_an_engine_that_ignores_the_first(case):
+    start, prepare = UNANSWERING[case]
+    before = set(descendant_pids())
+    handle = tellurix.open(start)
     try:
+        prepare(handle)
         sigint_after(0.3, 0.8)
         started = time.monotonic()
         with pytest.raises(KeyboardInterrupt):
@@ -48,6 +65,7 @@ def test_second_ctrl_c_ends_an_engine_that_ignores_the_first():
         assert 0.7 < time.monotonic() - started < 5
         with pytest.raises(RuntimeError, match="Unable to evaluate"):
             tellurix.eval(handle, "1;")
+        assert [p for p in descendant_pids() if p not in before and process_running(p)] == []
     finally:
         tellurix.close(handle)
 
