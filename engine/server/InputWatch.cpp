@@ -1,5 +1,6 @@
 #include "InputWatch.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include <poll.h>
@@ -10,18 +11,17 @@ namespace tellurix {
 namespace proto = protocol;
 
 namespace {
-constexpr int kTickMs = 50;
+// How often the thread looks whether a statement runs, and flushes its output while one does.
+constexpr int kTickMs = 20;
 } // namespace
 
 InputWatch::InputWatch(proto::Reader &input, std::function<void()> tick)
     : _input(input), _tick(std::move(tick)), _thread([this] { run(); }) {}
 
 void InputWatch::begin() {
-  {
-    std::lock_guard<std::mutex> hold(_lock);
-    _watching = true;
-  }
-  _changed.notify_one();
+  // No wake-up: the thread looks within a tick, so a short statement costs it nothing.
+  std::lock_guard<std::mutex> hold(_lock);
+  _watching = true;
 }
 
 void InputWatch::end() {
@@ -50,7 +50,8 @@ bool InputWatch::inputReady(int timeoutMs) {
 void InputWatch::run() {
   std::unique_lock<std::mutex> hold(_lock);
   for (;;) {
-    _changed.wait(hold, [this] { return _watching; });
+    if (!_changed.wait_for(hold, std::chrono::milliseconds(kTickMs), [this] { return _watching; }))
+      continue;
     if (!inputReady(0)) {
       hold.unlock();
       pollfd ready{_input.fd(), POLLIN, 0};

@@ -15,7 +15,7 @@ namespace tellurix {
 
 class InputWatch {
 public:
-  // Reads from input only between begin() and end(), and calls tick every 50 ms or so
+  // Reads from input only between begin() and end(), and calls tick every 20 ms or so
   // meanwhile; starts its thread at once.
   InputWatch(protocol::Reader &input, std::function<void()> tick);
   // The thread runs until the process ends (the server leaves through _Exit).
@@ -23,7 +23,7 @@ public:
   InputWatch(const InputWatch &) = delete;
   InputWatch &operator=(const InputWatch &) = delete;
 
-  // A statement starts: from now on the watch owns the input.
+  // A statement starts: from now on (within 20 ms) the watch owns the input.
   void begin();
   // The statement ended: once this returns, the watch reads nothing more.
   void end();

@@ -14,7 +14,20 @@ static const long LOCK_SLICE_MICROSECONDS = 20000;
 
 static unsigned long main_thread;
 
-void engine_call_note_main_thread(void) { main_thread = PyThread_get_thread_ident(); }
+void engine_call_note_main_thread(void)
+{
+    /* The module may be imported on another thread: ask threading which one is the main. */
+    main_thread = PyThread_get_thread_ident();
+    PyObject *threading = PyImport_ImportModule("threading");
+    PyObject *thread = threading ? PyObject_CallMethod(threading, "main_thread", NULL) : NULL;
+    PyObject *ident = thread ? PyObject_GetAttrString(thread, "ident") : NULL;
+    if (ident != NULL && PyLong_Check(ident))
+        main_thread = PyLong_AsUnsignedLong(ident);
+    Py_XDECREF(ident);
+    Py_XDECREF(thread);
+    Py_XDECREF(threading);
+    PyErr_Clear();
+}
 
 static double now(void)
 {
