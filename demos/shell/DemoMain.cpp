@@ -1,5 +1,6 @@
 #include "DemoMain.h"
 
+#include <QFile>
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QWidget>
@@ -7,9 +8,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ondrel/HelpWindow.h"
 #include "ondrel/Ondrel.h"
 
 namespace demo {
+
+namespace {
+// The help window's first page as it shows on screen; no file while the window is closed.
+bool saveHelpPage(const Ondrel& viewer, const QString& fileName) {
+  const auto* help = qobject_cast<const ondrel::HelpWindow*>(viewer.helpWidget());
+  if (!help || !help->isVisible()) return true;
+  QFile file(fileName);
+  return file.open(QIODevice::WriteOnly) && file.write(help->pageText(0).toUtf8()) >= 0;
+}
+}  // namespace
 
 void enableSnapshotOnRequest(Ondrel& viewer) {
   const QByteArray path = qgetenv("ONDREL_SNAPSHOT");
@@ -32,7 +44,7 @@ void enableSnapshotOnRequest(Ondrel& viewer) {
     // Let the window settle, then draw a fresh frame and read it before it is swapped away.
     QTimer::singleShot(300, &viewer, [&viewer, path] {
       const QImage image = viewer.renderFrame();
-      if (!image.save(QString::fromLocal8Bit(path))) {
+      if (!image.save(QString::fromLocal8Bit(path)) || !saveHelpPage(viewer, QString::fromLocal8Bit(path + ".help.html"))) {
         std::fprintf(stderr, "snapshot: cannot write %s\n", path.constData());
         std::exit(1);
       }

@@ -12,7 +12,8 @@ enum class StereoFormat { NotRequested, Requested };
 
 namespace demo {
 // For `make run` on a machine without a screen: when ONDREL_SNAPSHOT names a file, the
-// program answers any dialog with Cancel, saves its first full frame there and quits.
+// program answers any dialog with Cancel, saves its first full frame there (and, beside it
+// as <file>.help.html, the first page of its help window when that is open) and quits.
 void enableSnapshotOnRequest(Ondrel& viewer);
 
 // Whether the display gives a context of this format stereo buffers, found with a throwaway

@@ -23,7 +23,9 @@ int engClose(Engine *ep);
 /* Runs statement text; 0 when the engine ran it (whether or not the statement failed),
    non-zero when the engine is gone or the channel broke. */
 int engEvalString(Engine *ep, const char *string);
-/* A new copy of a workspace variable, or NULL when it is missing or the engine is gone. */
+/* A new copy of a workspace variable, or NULL when it is missing or the engine is gone
+   (engLastError says which). Values of every class arrive whole (cells and structs with
+   everything inside); function handles and objects arrive as their class and shape only. */
 mxArray *engGetVariable(Engine *ep, const char *name);
 /* Copies array into the workspace under name (the caller keeps array); 0 on success. */
 int engPutVariable(Engine *ep, const char *name, const mxArray *array);
@@ -31,10 +33,19 @@ int engPutVariable(Engine *ep, const char *name, const mxArray *array);
    cut to buflen - 1 bytes); NULL turns that off. 0 on success. */
 int engOutputBuffer(Engine *ep, char *buffer, int buflen);
 
-/* Our own: what the last engEvalString printed (length bytes, NUL-terminated) and the
-   message of its error ("" when it ran without one). Valid until the next call on ep. */
+/* Our own: calls function with nargin arguments (the caller keeps them; nothing is written
+   into the workspace) and stores its first nargout results, new arrays the caller
+   destroys, in results. 0 on success; non-zero when the function failed, a value could
+   not travel or the engine is gone (engLastError says which; results are then untouched). */
+int engCallFunction(Engine *ep, const char *function, int nargout, int nargin,
+                    const mxArray *const *arguments, mxArray **results);
+
+/* Our own: what the last engEvalString or engCallFunction printed (length bytes,
+   NUL-terminated), and the message and identifier of the last call's error (eval, get,
+   put or call; "" when it had none). Valid until the next call on ep. */
 const char *engLastOutput(Engine *ep, size_t *length);
 const char *engLastError(Engine *ep);
+const char *engLastErrorIdentifier(Engine *ep);
 /* Our own: non-zero while the engine process is alive and the channel works. */
 int engIsAlive(Engine *ep);
 /* Our own: the engine server's process id on its host, as it reported it; 0 once the

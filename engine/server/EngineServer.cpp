@@ -1,7 +1,9 @@
-// The engine server's channel, its request loop and the Eval handler.
+// The engine server's channel, its replies, its request loop and the Eval handler.
 #include "EngineServer.h"
 
 #include <cstdlib>
+
+#include <octave/lex.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +13,7 @@
 
 namespace tellurix {
 namespace proto = protocol;
+namespace wire = tellurix::wire;
 
 namespace {
 
@@ -49,13 +52,22 @@ bool EngineServer::start() {
   // Hermetic: no X server, no pager, no editor of the user's.
   ::unsetenv("DISPLAY");
   ::setenv("PAGER", "cat", 1);
-  if (!_session.start()) return false;
+  // Whatever a session writes for itself (temporary files, pictures) stays in one 0700
+  // directory that goes when the server does.
+  if (!_scratch.create()) return false;
+  ::setenv("TMPDIR", _scratch.path().c_str(), 1);
+  if (!_session.start(_scratch.path())) {
+    _scratch.remove();
+    return false;
+  }
+  _session.setLiveOutput(&_output);
   // A client that went away shows up as EPIPE on our next write, not as a signal.
   ::signal(SIGPIPE, SIG_IGN);
   return true;
 }
 
 void EngineServer::quit(int status) {
+  _scratch.remove();
   // No interpreter teardown: there is nothing to save, and the client is waiting for EOF.
   std::_Exit(status);
 }
@@ -77,14 +89,46 @@ void EngineServer::skipRest(std::uint64_t &left) {
   left = 0;
 }
 
-void EngineServer::send(proto::MessageType type, std::vector<iovec> payload) {
-  if (!proto::writeFrame(_out, type, std::move(payload))) channelBroken();
+bool isVariableName(const std::string &name) {
+  return wire::isValidName(name) && !octave::iskeyword(name);
 }
 
-void EngineServer::sendStatus(proto::MessageType type, std::uint32_t status,
-                              const std::string &message) {
-  std::uint32_t words[2] = {status, 0};
-  send(type, {piece(words, sizeof words), piece(message.data(), message.size())});
+void EngineServer::sendReply(std::uint32_t status, std::string output, const std::string &error,
+                             const std::string &identifier, std::vector<wire::Value> values) {
+  _sentOutput = std::move(output);
+  _sentValues = std::move(values);
+  wire::Encoding payload;
+  const proto::ReplyHead head{status, 0};
+  payload.appendBytes(&head, sizeof head);
+  payload.appendText(_sentOutput);
+  payload.appendText(error);
+  payload.appendText(identifier);
+  payload.appendU64(_sentValues.size());
+  std::string problem;
+  for (const wire::Value &value : _sentValues) {
+    if (!wire::encode(value, payload, problem))
+      return sendReply(proto::kFailed, std::move(_sentOutput), problem, "", {});
+  }
+  if (!proto::writeFrame(_out, proto::MessageType::Reply, payload.pieces())) channelBroken();
+}
+
+void EngineServer::sendFailure(const std::string &error, const std::string &identifier) {
+  sendReply(proto::kFailed, "", error, identifier, {});
+}
+
+bool EngineServer::readValue(std::uint64_t &left, wire::Value &value, std::string &error) {
+  proto::ReaderSource source(_input);
+  if (wire::decode(source, left, wire::heapAllocator(), value, error)) return true;
+  skipRest(left);
+  return false;
+}
+
+bool EngineServer::readName(std::uint64_t &left, std::size_t maxLength, std::string &name,
+                            std::string &error) {
+  proto::ReaderSource source(_input);
+  if (wire::decodeText(source, left, maxLength, name, error)) return true;
+  skipRest(left);
+  return false;
 }
 
 void EngineServer::handleEval(std::uint64_t length) {
@@ -92,21 +136,11 @@ void EngineServer::handleEval(std::uint64_t length) {
   _session.forgetIdleInterrupts();
   _output.begin();
   _watch.begin();
-  OctaveSession::Outcome outcome = _session.evaluate(statement, _output);
+  OctaveSession::Outcome outcome = _session.evaluate(statement);
   _watch.end();
   outcome.output = _output.finish();
-  std::uint32_t words[2] = {outcome.status, 0};
-  std::uint64_t outputLength = outcome.output.size(), errorLength = outcome.error.size();
-  send(proto::MessageType::EvalReply,
-       {piece(words, sizeof words), piece(&outputLength, sizeof outputLength),
-        piece(outcome.output.data(), outcome.output.size()),
-        piece(&errorLength, sizeof errorLength), piece(outcome.error.data(), outcome.error.size())});
+  sendReply(outcome.status, std::move(outcome.output), outcome.error, outcome.identifier, {});
   if (outcome.status == proto::kExited) quit(outcome.exitStatus);
-}
-
-void EngineServer::handlePing(std::uint64_t length) {
-  const std::string payload = readText(length, length);
-  send(proto::MessageType::Pong, {piece(payload.data(), payload.size())});
 }
 
 void EngineServer::waitForRequest() {
@@ -120,17 +154,21 @@ void EngineServer::waitForRequest() {
 
 void EngineServer::run() {
   proto::HelloPayload hello{proto::kVersion, static_cast<std::uint32_t>(::getpid())};
-  send(proto::MessageType::Hello, {piece(&hello, sizeof hello)});
+  if (!proto::writeFrame(_out, proto::MessageType::Hello, {piece(&hello, sizeof hello)}))
+    channelBroken();
   for (;;) {
     waitForRequest();
     proto::FrameHeader header{};
     if (!_input.readFrameHeader(header)) quit(0);  // input closed: no orphans
-    _sentData = octave_value();  // the client has read the last reply
+    // The client has read the last reply.
+    _sentData.clear();
+    _sentValues.clear();
+    _sentOutput = std::string();
     switch (static_cast<proto::MessageType>(header.type)) {
     case proto::MessageType::Eval: handleEval(header.length); break;
     case proto::MessageType::GetVariable: handleGet(header.length); break;
     case proto::MessageType::PutVariable: handlePut(header.length); break;
-    case proto::MessageType::Ping: handlePing(header.length); break;
+    case proto::MessageType::Call: handleCall(header.length); break;
     case proto::MessageType::Interrupt: skipRest(header.length); break;  // no statement runs
     case proto::MessageType::Quit: quit(0);
     default: quit(3);  // not our protocol

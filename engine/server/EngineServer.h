@@ -3,9 +3,12 @@
 #ifndef TELLURIX_ENGINE_ENGINESERVER_H
 #define TELLURIX_ENGINE_ENGINESERVER_H
 
+#include "Codec.h"
 #include "InputWatch.h"
 #include "LiveOutput.h"
 #include "OctaveSession.h"
+#include "OctaveValues.h"
+#include "PrivateDirectory.h"
 #include "Protocol.h"
 
 #include <cstdint>
@@ -13,6 +16,9 @@
 #include <vector>
 
 namespace tellurix {
+
+// A workspace name: an identifier that is not one of Octave's keywords.
+bool isVariableName(const std::string &name);
 
 class EngineServer {
 public:
@@ -29,41 +35,47 @@ private:
   void readPayload(void *buffer, std::size_t size, std::uint64_t &left);
   std::string readText(std::uint64_t size, std::uint64_t &left);
   void skipRest(std::uint64_t &left);
-  void send(protocol::MessageType type, std::vector<iovec> payload);
-  // A reply that is only a status word and a message.
-  void sendStatus(protocol::MessageType type, std::uint32_t status, const std::string &message);
+  // Every request gets one Reply: status, output, error message and identifier, values.
+  // What it sends stays alive until the next request (see _sentData).
+  void sendReply(std::uint32_t status, std::string output, const std::string &error,
+                 const std::string &identifier, std::vector<wire::Value> values);
+  void sendFailure(const std::string &error, const std::string &identifier = "");
+  // Read a request's value or name; on a malformed one, drop the rest of the request (the
+  // frame's length keeps the channel in step) and say why.
+  bool readValue(std::uint64_t &left, wire::Value &value, std::string &error);
+  bool readName(std::uint64_t &left, std::size_t maxLength, std::string &name,
+                std::string &error);
 
   // Waits for the next request, acting on signals that came meanwhile.
   void waitForRequest();
 
-  // ---- handlers (EngineServer.cpp, VariableHandlers.cpp) ----
+  // ---- handlers (EngineServer.cpp, VariableHandlers.cpp, CallHandler.cpp) ----
   void handleEval(std::uint64_t length);
   void handleGet(std::uint64_t length);
   void handlePut(std::uint64_t length);
+  // Reads a PutVariable payload whole; false with a message when it is refused.
   bool receivePut(std::uint64_t length, std::string &name, octave_value &value,
-                  std::string &refusal);
+                  std::string &error);
   // The frame that follows every PutVariable: true for PutCommit, false for PutAbort.
   bool receivePutDecision();
-  void handlePing(std::uint64_t length);
-
-  // ---- values (VariableHandlers.cpp) ----
-  void sendValue(protocol::WireClass classId, bool isComplex, const dim_vector &dims,
-                 const std::string &className, std::vector<iovec> data, std::uint64_t dataLength);
-  void sendComplexValue(const ComplexNDArray &array);
-  octave_value receiveReal(const dim_vector &dims, std::uint64_t count, std::uint64_t &left);
-  octave_value receiveComplex(const dim_vector &dims, std::uint64_t count, std::uint64_t &left);
-  octave_value receiveChars(const dim_vector &dims, std::uint64_t count, std::uint64_t &left);
+  void handleCall(std::uint64_t length);
+  bool resultsToWire(OctaveSession::Outcome &outcome, const std::string &function, int nargout,
+                     std::vector<wire::Value> &values);
 
   int _in{-1};
   int _out{-1};
   protocol::Reader _input;
+  // Octave's temporary files and the figures' pictures; TMPDIR points here.
+  PrivateDirectory _scratch;
   OctaveSession _session;
   LiveOutput _output{-1};
-  InputWatch _watch{_input, [this] { _output.flushIfDue(); }};
-  // The data of the last Value reply. Its pages are mapped into the pipe rather than copied,
-  // so it is kept alive, unchanged, until the client has read the reply, which is certain
-  // once the client's next request arrives.
-  octave_value _sentData;
+  InputWatch _watch{_input, [this](int status) { quit(status); }, [this] { _output.flushIfDue(); }};
+  // What the last reply sent. Its large blocks are mapped into the pipe rather than copied,
+  // so they are kept alive, unchanged, until the client has read the reply, which is
+  // certain once the client's next request arrives.
+  KeptData _sentData;
+  std::vector<wire::Value> _sentValues;
+  std::string _sentOutput;
 };
 
 } // namespace tellurix

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include <poll.h>
 #include <signal.h>
@@ -11,12 +12,14 @@ namespace tellurix {
 namespace proto = protocol;
 
 namespace {
-// How often the thread looks whether a statement runs, and flushes its output while one does.
+// How often the thread looks whether a statement runs, and ticks while one does.
 constexpr int kTickMs = 20;
 } // namespace
 
-InputWatch::InputWatch(proto::Reader &input, std::function<void()> tick)
-    : _input(input), _tick(std::move(tick)), _thread([this] { run(); }) {}
+InputWatch::InputWatch(proto::Reader &input, std::function<void(int status)> endServer,
+                       std::function<void()> tick)
+    : _input(input), _endServer(std::move(endServer)), _tick(std::move(tick)),
+      _thread([this] { run(); }) {}
 
 void InputWatch::begin() {
   // No wake-up: the thread looks within a tick, so a short statement costs it nothing.
@@ -31,7 +34,7 @@ void InputWatch::end() {
 
 void InputWatch::takeFrame() {
   proto::FrameHeader header{};
-  if (!_input.readFrameHeader(header)) std::_Exit(0);  // the client is gone: no orphans
+  if (!_input.readFrameHeader(header)) _endServer(0);  // the client is gone: no orphans
   if (header.type == static_cast<std::uint32_t>(proto::MessageType::Interrupt) &&
       header.length == 0) {
     // The same path as a SIGINT from outside: Octave's handler marks the interrupt.
@@ -39,7 +42,7 @@ void InputWatch::takeFrame() {
     return;
   }
   // A client waits for each reply before it sends anything but Interrupt: not our protocol.
-  std::_Exit(3);
+  _endServer(3);
 }
 
 bool InputWatch::inputReady(int timeoutMs) {

@@ -16,8 +16,10 @@ namespace tellurix {
 class InputWatch {
 public:
   // Reads from input only between begin() and end(), and calls tick every 20 ms or so
-  // meanwhile; starts its thread at once.
-  InputWatch(protocol::Reader &input, std::function<void()> tick);
+  // meanwhile; starts its thread at once. Ends the server through endServer, which must not
+  // return.
+  InputWatch(protocol::Reader &input, std::function<void(int status)> endServer,
+             std::function<void()> tick);
   // The thread runs until the process ends (the server leaves through _Exit).
   ~InputWatch() { _thread.detach(); }
   InputWatch(const InputWatch &) = delete;
@@ -36,6 +38,7 @@ private:
   void takeFrame();
 
   protocol::Reader &_input;
+  std::function<void(int status)> _endServer;
   std::function<void()> _tick;
   std::mutex _lock;
   std::condition_variable _changed;

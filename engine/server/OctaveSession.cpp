@@ -1,5 +1,6 @@
 // The embedded Octave interpreter of the engine server.
 #include "OctaveSession.h"
+#include "Plotting.h"
 
 #include <iostream>
 #include <new>
@@ -78,7 +79,7 @@ OctaveSession::OctaveSession() = default;
 
 OctaveSession::~OctaveSession() = default;
 
-bool OctaveSession::start() {
+bool OctaveSession::start(const std::string &scratchDirectory) {
   try {
     _interpreter = std::make_unique<octave::interpreter>();
     octave::interpreter &interpreter = *_interpreter;
@@ -98,6 +99,7 @@ bool OctaveSession::start() {
     octave::Fcrash_dumps_octave_core(interpreter, ovl(false));
     interpreter.get_output_system().page_screen_output(false);
     installRefusals(interpreter);
+    preparePlotting(interpreter, scratchDirectory);
     return true;
   } catch (const std::exception &failure) {
     std::cerr << "tellurix-engine-server: Octave did not start: " << failure.what() << std::endl;
@@ -107,22 +109,23 @@ bool OctaveSession::start() {
   }
 }
 
-OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement,
-                                               std::streambuf &output) {
+template <typename Work> OctaveSession::Outcome OctaveSession::run(Work work) {
   Outcome outcome;
+  std::stringbuf captured;
   {
-    OutputCapture capture(&output);
+    OutputCapture capture(_liveOutput ? _liveOutput : &captured);
     try {
-      int parseStatus = 0;
-      _interpreter->eval_string(statement, false, parseStatus, 0);
+      work(outcome);
     } catch (const octave::execution_exception &failure) {
       _interpreter->get_error_system().save_exception(failure);
       outcome.status = 1;
       outcome.error = failure.message();
+      outcome.identifier = failure.identifier();
       _interpreter->recover_from_exception();
     } catch (const octave::interrupt_exception &) {
       outcome.status = 1;
       outcome.error = "interrupted";
+      outcome.identifier = "Octave:interrupted";
       _interpreter->recover_from_exception();
     } catch (const octave::exit_exception &request) {
       outcome.status = 2;
@@ -130,10 +133,29 @@ OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement,
     } catch (const std::bad_alloc &) {
       outcome.status = 1;
       outcome.error = "out of memory or dimension too large for Octave's index type";
+      outcome.identifier = "Octave:bad-alloc";
       _interpreter->recover_from_exception();
     }
   }
+  if (!_liveOutput) outcome.output = captured.str();
   return outcome;
+}
+
+OctaveSession::Outcome OctaveSession::evaluate(const std::string &statement) {
+  return run([&](Outcome &) {
+    int parseStatus = 0;
+    _interpreter->eval_string(statement, false, parseStatus, 0);
+  });
+}
+
+OctaveSession::Outcome OctaveSession::call(const std::string &function,
+                                           const octave_value_list &arguments, int nargout) {
+  return run([&](Outcome &outcome) {
+    outcome.results = _interpreter->feval(function, arguments, nargout);
+    if (outcome.results.length() < nargout)
+      error_with_id("Octave:invalid-fun-call", "%s: function called with too many outputs",
+                    function.c_str());
+  });
 }
 
 bool OctaveSession::respondToIdleSignals() {

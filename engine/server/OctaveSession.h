@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <streambuf>
 #include <string>
 
 #include <octave/oct.h>
@@ -22,26 +21,39 @@ public:
     int exitStatus{0};        // for kExited
     std::string output;       // what the statement printed, standard output and error merged
     std::string error;        // the message of its error, "" when it ran without one
+    std::string identifier;   // its identifier ("Octave:undefined-function"), often ""
+    octave_value_list results;  // what a called function returned
   };
 
   OctaveSession();
   ~OctaveSession();
 
-  // Starts the interpreter: non-interactive, no start-up files, no history, load path on.
-  bool start();
+  // Starts the interpreter: non-interactive, no start-up files, no history, load path on,
+  // plotting off screen with its scratch files in scratchDirectory.
+  bool start(const std::string &scratchDirectory);
   // Acts on signals noted while no statement ran; false when one asks the engine to end.
   bool respondToIdleSignals();
   // An interrupt that arrived while no statement ran belongs to none: call before one starts.
   void forgetIdleInterrupts();
-  // Runs statement text; what it prints goes to output (the outcome's output stays empty).
-  Outcome evaluate(const std::string &statement, std::streambuf &output);
+  // From now on what statements and calls print goes to output as it is printed (their
+  // outcomes' output stays empty); NULL: it is captured into the outcome.
+  void setLiveOutput(std::streambuf *output) { _liveOutput = output; }
+  // Runs statement text, capturing what it prints.
+  Outcome evaluate(const std::string &statement);
+  // Calls a function by name with arguments, capturing what it prints; the first nargout
+  // values it returns are the outcome's results.
+  Outcome call(const std::string &function, const octave_value_list &arguments, int nargout);
   // The workspace variable (undefined when missing); name must be a valid identifier.
   octave_value variable(const std::string &name);
   // Sets the workspace variable; false with a message when Octave refused.
   bool assign(const std::string &name, const octave_value &value, std::string &error);
 
 private:
+  // Runs work with output captured and Octave's errors turned into the outcome.
+  template <typename Work> Outcome run(Work work);
+
   std::unique_ptr<octave::interpreter> _interpreter;
+  std::streambuf *_liveOutput{};
 };
 
 } // namespace tellurix

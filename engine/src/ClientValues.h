@@ -1,8 +1,9 @@
-// Values as the client sends and receives them (see ValueHeader in Protocol.h).
+// Values as the client sends and receives them: mxArrays to and from the wire codec.
 #ifndef TELLURIX_ENGINE_CLIENTVALUES_H
 #define TELLURIX_ENGINE_CLIENTVALUES_H
 
 #include "ClientChannel.h"
+#include "Codec.h"
 #include "MxArray.h"
 
 #include <cstdint>
@@ -11,21 +12,27 @@
 
 namespace tellurix {
 
-// The PutVariable payload for array under name. The pieces point into array, name and
-// storage, which must outlive the send. False for a class that cannot be sent.
-struct PutPayload {
-  std::uint64_t nameLength{};
-  protocol::ValueHeader header{};
-  std::vector<std::uint64_t> dims;
-  std::string paddedClass;
-  std::vector<iovec> pieces;
-};
-bool encodePut(const char *name, const mxArray &array, PutPayload &payload);
+// Appends each array's value to out; the encoding points into the arrays, which must
+// outlive the send. False, with a message, for an array that cannot be sent.
+bool encodeArrays(const mxArray *const *arrays, std::size_t count, wire::Encoding &out,
+                  std::string &error);
 
-// Reads the encoded value that fills the rest of a Value reply into a new array. NULL when
-// it cannot: a malformed value closes the channel; an array too large for this process's
-// memory is skipped over and the session goes on.
-mxArray *receiveValue(ClientChannel &channel, std::uint64_t left);
+// What a Reply says besides its values.
+struct ReplyOutcome {
+  std::uint32_t status{};
+  std::string output;
+  std::string error;
+  std::string identifier;
+};
+
+// Reads a Reply frame: its outcome, then its values as new arrays the caller destroys.
+// False when the channel failed (it is then closed). Values too large for this process's
+// memory are skipped over and reported as a failed reply; the session goes on.
+// Output frames before the Reply (what a running statement prints) go to onOutput as they
+// come, and with the Reply's own output make up outcome.output.
+using OutputSink = void (*)(const char *text, std::size_t length, void *context);
+bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxArray *> &values,
+                  OutputSink onOutput = nullptr, void *context = nullptr);
 
 } // namespace tellurix
 

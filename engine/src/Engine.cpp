@@ -15,14 +15,17 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace proto = tellurix::protocol;
 
-static_assert(int(proto::kDoubleClass) == int(mxDOUBLE_CLASS) &&
-                  int(proto::kCharClass) == int(mxCHAR_CLASS) &&
-                  int(proto::kFunctionClass) == int(mxFUNCTION_CLASS) &&
-                  int(proto::kSparseClass) == int(mxSPARSE_CLASS),
-              "wire classes are mxClassID");
+namespace wire = tellurix::wire;
+
+#define TELLURIX_CHECK_CLASS(name, mx, number, text, bytes)                               \
+  static_assert(int(mx) == number && int(wire::ClassId::name) == number,                  \
+                "wire classes are mxClassID");
+TELLURIX_WIRE_CLASSES(TELLURIX_CHECK_CLASS)
+#undef TELLURIX_CHECK_CLASS
 
 struct engine {
   tellurix::ServerProcess process;
@@ -30,9 +33,10 @@ struct engine {
   long serverPid{0};
   std::string lastOutput;
   std::string lastError;
+  std::string lastErrorIdentifier;
   char *outputBuffer{};
   int outputBufferLength{0};
-  void (*onOutput)(const char *text, size_t length, void *context){};
+  tellurix::OutputSink onOutput{};
   void *onOutputContext{};
   bool inherited{false};  // a copy made by fork: the server belongs to the parent
 };
@@ -143,95 +147,99 @@ void forgetLastStatement(Engine *ep) {
   if (ep->lastOutput.capacity() > kKeptOutputCapacity) std::string().swap(ep->lastOutput);
   ep->lastOutput.clear();
   ep->lastError.clear();
+  ep->lastErrorIdentifier.clear();
 }
 
-// Output of the running statement: kept for engLastOutput and handed on as it comes.
-void takeOutput(Engine *ep, const std::string &text) {
-  if (text.empty()) return;
-  ep->lastOutput += text;
-  if (ep->onOutput) ep->onOutput(text.data(), text.size(), ep->onOutputContext);
+// True for a valid variable (or function) name; otherwise the call's error says so.
+bool acceptName(Engine *ep, const char *name, bool isFunction = false) {
+  const bool valid = name && (isFunction ? wire::isValidFunctionName(name) : wire::isValidName(name));
+  if (!valid) ep->lastError = isFunction ? "invalid function name" : "invalid variable name";
+  return valid;
 }
 
-// Reads the Output frames a statement sends while it runs, up to its EvalReply's header.
-bool receiveOutputUntilReply(Engine *ep, proto::FrameHeader &header) {
+// Sends a request and reads its reply, whose outcome becomes the session's last output and
+// error. False when the channel failed (the session is then ended).
+bool exchange(Engine *ep, proto::MessageType type, const wire::Encoding &request,
+              std::uint32_t &status, std::vector<mxArray *> &values) {
+  beginCall(ep);
+  tellurix::ReplyOutcome outcome;
   tellurix::ClientChannel &channel = ep->channel;
-  for (;;) {
-    if (!channel.receiveAny(header)) return false;
-    if (header.type == static_cast<std::uint32_t>(proto::MessageType::EvalReply)) return true;
-    if (header.type != static_cast<std::uint32_t>(proto::MessageType::Output)) {
-      channel.close();
-      return false;
-    }
-    std::string text;
-    if (!channel.receiveBytes(text, header.length)) return false;
-    takeOutput(ep, text);
-  }
+  bool ok = channel.send(type, request.pieces());
+  // A put is withdrawn when a break came while its value went out: the old value stays.
+  if (ok && type == proto::MessageType::PutVariable)
+    ok = channel.send(channel.waiter().breakAsked() ? proto::MessageType::PutAbort
+                                                    : proto::MessageType::PutCommit,
+                      {});
+  ok = ok && tellurix::receiveReply(channel, outcome, values, ep->onOutput, ep->onOutputContext);
+  if (!keepIfOk(ep, ok)) return false;
+  status = outcome.status;
+  ep->lastOutput = std::move(outcome.output);
+  ep->lastError = std::move(outcome.error);
+  ep->lastErrorIdentifier = std::move(outcome.identifier);
+  if (status == proto::kExited) ep->channel.close();  // it ran; the engine is gone
+  return true;
 }
 
 int evaluate(Engine *ep, const char *statement) {
   forgetLastStatement(ep);
   if (!ep->channel.alive()) return 1;
-  beginCall(ep);
-  tellurix::ClientChannel &channel = ep->channel;
-  proto::FrameHeader header{};
+  wire::Encoding request;
+  request.appendBytes(statement, std::strlen(statement));
   std::uint32_t status = 0;
-  if (!channel.send(proto::MessageType::Eval,
-                    {iovec{const_cast<char *>(statement), std::strlen(statement)}}) ||
-      !receiveOutputUntilReply(ep, header))
-    return keepIfOk(ep, false), 1;
-  std::uint64_t left = header.length;
-  std::string rest;
-  const bool ok = channel.receiveStatus(status, left) && channel.receiveText(rest, left) &&
-                  channel.receiveText(ep->lastError, left) && channel.finishReply(left);
-  if (!keepIfOk(ep, ok)) {
-    forgetLastStatement(ep);
-    return 1;
-  }
-  takeOutput(ep, rest);
+  std::vector<mxArray *> none;
+  if (!exchange(ep, proto::MessageType::Eval, request, status, none)) return 1;
   fillOutputBuffer(ep);
-  if (status == proto::kExited) ep->channel.close();  // the statement ran; the engine is gone
   return 0;
 }
 
 mxArray *getVariable(Engine *ep, const char *name) {
-  if (!ep->channel.alive() || !proto::isValidName(name)) return nullptr;
-  beginCall(ep);
-  tellurix::ClientChannel &channel = ep->channel;
-  proto::FrameHeader header{};
-  if (!channel.send(proto::MessageType::GetVariable,
-                    {iovec{const_cast<char *>(name), std::strlen(name)}}) ||
-      !channel.receiveHeader(proto::MessageType::Value, header))
-    return keepIfOk(ep, false), nullptr;
-  std::uint64_t left = header.length;
+  forgetLastStatement(ep);
+  if (!ep->channel.alive() || !acceptName(ep, name)) return nullptr;
+  wire::Encoding request;
+  request.appendBytes(name, std::strlen(name));
   std::uint32_t status = 0;
-  if (!keepIfOk(ep, channel.receiveStatus(status, left))) return nullptr;
-  if (status != proto::kOk) {
-    keepIfOk(ep, channel.finishReply(left));
-    return nullptr;
-  }
-  mxArray *result = tellurix::receiveValue(channel, left);
-  keepIfOk(ep, channel.alive());
-  return result;
+  std::vector<mxArray *> values;
+  if (!exchange(ep, proto::MessageType::GetVariable, request, status, values)) return nullptr;
+  if (status == proto::kOk && values.size() == 1) return values[0];
+  for (mxArray *array : values) mxDestroyArray(array);
+  return nullptr;
 }
 
 int putVariable(Engine *ep, const char *name, const mxArray *array) {
-  if (!ep->channel.alive() || !proto::isValidName(name)) return 1;
-  tellurix::PutPayload payload;
-  if (!tellurix::encodePut(name, *array, payload)) return 1;
-  beginCall(ep);
-  tellurix::ClientChannel &channel = ep->channel;
-  proto::FrameHeader header{};
+  forgetLastStatement(ep);
+  if (!ep->channel.alive() || !acceptName(ep, name)) return 1;
+  wire::Encoding request;
+  request.appendText(name);
+  if (!tellurix::encodeArrays(&array, 1, request, ep->lastError)) return 1;
   std::uint32_t status = 0;
-  // A break while the value was going out withdraws it: the old value stays, whole.
-  if (!channel.send(proto::MessageType::PutVariable, payload.pieces) ||
-      !channel.send(channel.waiter().breakAsked() ? proto::MessageType::PutAbort
-                                                  : proto::MessageType::PutCommit,
-                    {}) ||
-      !channel.receiveHeader(proto::MessageType::Status, header))
-    return keepIfOk(ep, false), 1;
-  std::uint64_t left = header.length;
-  if (!keepIfOk(ep, channel.receiveStatus(status, left) && channel.finishReply(left))) return 1;
+  std::vector<mxArray *> none;
+  if (!exchange(ep, proto::MessageType::PutVariable, request, status, none)) return 1;
   return status == proto::kOk ? 0 : 1;
+}
+
+int callFunction(Engine *ep, const char *function, int nargout, int nargin,
+                 const mxArray *const *arguments, mxArray **results) {
+  forgetLastStatement(ep);
+  if (!ep->channel.alive() || !acceptName(ep, function, true) || nargout < 0 || nargin < 0 || static_cast<std::uint32_t>(nargout) > wire::kMaxCallValues ||
+      static_cast<std::uint32_t>(nargin) > wire::kMaxCallValues ||
+      (nargin > 0 && !arguments) || (nargout > 0 && !results))
+    return 1;
+  wire::Encoding request;
+  request.appendText(function);
+  request.appendU64(static_cast<std::uint64_t>(nargout));
+  request.appendU64(static_cast<std::uint64_t>(nargin));
+  if (!tellurix::encodeArrays(arguments, static_cast<std::size_t>(nargin), request,
+                              ep->lastError))
+    return 1;
+  std::uint32_t status = 0;
+  std::vector<mxArray *> values;
+  if (!exchange(ep, proto::MessageType::Call, request, status, values)) return 1;
+  if (status != proto::kOk || values.size() != static_cast<std::size_t>(nargout)) {
+    for (mxArray *array : values) mxDestroyArray(array);
+    return 1;
+  }
+  for (int i = 0; i < nargout; ++i) results[i] = values[static_cast<std::size_t>(i)];
+  return 0;
 }
 
 bool isAlive(Engine *ep) {
@@ -303,6 +311,17 @@ int engPutVariable(Engine *ep, const char *name, const mxArray *array) {
   }
 }
 
+int engCallFunction(Engine *ep, const char *function, int nargout, int nargin,
+                    const mxArray *const *arguments, mxArray **results) {
+  if (!ep) return 1;
+  try {
+    return callFunction(ep, function, nargout, nargin, arguments, results);
+  } catch (...) {
+    endSession(ep);
+    return 1;
+  }
+}
+
 int engOutputBuffer(Engine *ep, char *buffer, int buflen) {
   if (!ep) return 1;
   if (!buffer || buflen <= 0) {
@@ -326,6 +345,10 @@ const char *engLastOutput(Engine *ep, size_t *length) {
 }
 
 const char *engLastError(Engine *ep) { return ep ? ep->lastError.c_str() : ""; }
+
+const char *engLastErrorIdentifier(Engine *ep) {
+  return ep ? ep->lastErrorIdentifier.c_str() : "";
+}
 
 int engIsAlive(Engine *ep) {
   if (!ep) return 0;

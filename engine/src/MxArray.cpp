@@ -1,38 +1,17 @@
-// MX array API: matrices as the engine hands them over.
+// MX array API: matrices, cells, structs and sparse matrices as the engine hands them over.
 #include "MxArray.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace tellurix {
 namespace {
-
-const char *classNameOf(mxClassID id) {
-  switch (id) {
-  case mxCELL_CLASS: return "cell";
-  case mxSTRUCT_CLASS: return "struct";
-  case mxLOGICAL_CLASS: return "logical";
-  case mxCHAR_CLASS: return "char";
-  case mxDOUBLE_CLASS: return "double";
-  case mxSINGLE_CLASS: return "single";
-  case mxINT8_CLASS: return "int8";
-  case mxUINT8_CLASS: return "uint8";
-  case mxINT16_CLASS: return "int16";
-  case mxUINT16_CLASS: return "uint16";
-  case mxINT32_CLASS: return "int32";
-  case mxUINT32_CLASS: return "uint32";
-  case mxINT64_CLASS: return "int64";
-  case mxUINT64_CLASS: return "uint64";
-  case mxFUNCTION_CLASS: return "function_handle";
-  case mxSPARSE_CLASS: return "double";
-  default: return "unknown";
-  }
-}
 
 // Bytes for count elements of size unit, false on overflow. Zero elements still get one byte
 // so an empty array has non-NULL data pointers like any other.
@@ -91,44 +70,95 @@ void freeBlock(void *block, std::size_t bytes) {
   ::munmap(block, mappedBytes(bytes));
 }
 
-mxArray *createArray(mxClassID classId, const std::string &className,
-                     const std::vector<mwSize> &dims, bool isComplex, bool zeroed) {
+class MxBlockAllocator : public wire::Allocator {
+public:
+  void *allocate(std::size_t bytes) override { return allocateBlock(bytes, false); }
+  void release(void *block, std::size_t bytes) override { freeBlock(block, bytes); }
+};
+
+bool multiplyInto(std::size_t a, std::size_t b, std::size_t &product) {
+  if (a != 0 && b > SIZE_MAX / a) return false;
+  product = a * b;
+  return true;
+}
+
+// A new array with class and shape set and no data; NULL when memory runs out.
+mxArray *newArray(mxClassID classId, const char *className, mwSize ndim, const mwSize *dims) {
   mxArray *array = new (std::nothrow) mxArray;
   if (!array) return nullptr;
   try {
     array->classId = classId;
-    array->className = className.empty() ? classNameOf(classId) : className;
-    array->dims = dims;
-    while (array->dims.size() < 2) array->dims.push_back(1);
+    array->className = className;
+    array->dims.assign(dims, dims + ndim);
+    while (array->dims.size() < 2) array->dims.push_back(ndim == 0 ? 0 : 1);
   } catch (const std::bad_alloc &) {
     delete array;
     return nullptr;
   }
-  const mwSize count = elementCount(*array);
-  auto allocate = [zeroed, array](std::size_t bytes) {
-    array->blockBytes = bytes;
-    return allocateBlock(bytes, zeroed);
-  };
+  return array;
+}
+
+// Elements of dims, false on overflow.
+bool countOf(const std::vector<mwSize> &dims, std::size_t &count) {
+  count = 1;
+  for (mwSize d : dims)
+    if (!multiplyInto(count, d, count)) return false;
+  return true;
+}
+
+// Gives array its data blocks of count elements of unit bytes (zeroed or not).
+bool allocateData(mxArray *array, std::size_t count, std::size_t unit, bool isComplex,
+                  bool zeroed) {
   std::size_t bytes = 0;
-  bool ok = true;
-  if (classId == mxDOUBLE_CLASS) {
-    ok = blockBytes(count, sizeof(double), bytes);
-    if (ok) array->real = static_cast<double *>(allocate(bytes));
-    ok = ok && array->real;
-    if (ok && isComplex) {
-      array->imag = static_cast<double *>(allocate(bytes));
-      ok = array->imag != nullptr;
-    }
-  } else if (classId == mxCHAR_CLASS) {
-    ok = blockBytes(count, 1, bytes);
-    if (ok) array->chars = static_cast<char *>(allocate(bytes));
-    ok = ok && array->chars;
+  if (!blockBytes(count, unit, bytes)) return false;
+  array->dataBytes = bytes;
+  array->real = allocateBlock(bytes, zeroed);
+  if (!array->real) return false;
+  if (isComplex) {
+    array->imag = allocateBlock(bytes, zeroed);
+    if (!array->imag) return false;
+  }
+  return true;
+}
+
+// A plain array (numeric, logical or char), all zero.
+mxArray *createPlain(wire::ClassId wireClass, mwSize ndim, const mwSize *dims, bool isComplex) {
+  mxArray *array = newArray(static_cast<mxClassID>(wireClass), wire::className(wireClass), ndim, dims);
+  std::size_t count = 0;
+  if (array && (!countOf(array->dims, count) ||
+                !allocateData(array, count, wire::elementBytes(wireClass), isComplex, true))) {
+    mxDestroyArray(array);
+    return nullptr;
+  }
+  return array;
+}
+
+mxArray *createSparse(const char *className, mwSize m, mwSize n, mwSize nzmax, bool isComplex,
+                      std::size_t unit) {
+  const mwSize dims[2] = {m, n};
+  mxArray *array = newArray(mxSPARSE_CLASS, className, 2, dims);
+  if (!array) return nullptr;
+  if (nzmax == 0) nzmax = 1;
+  bool ok = allocateData(array, nzmax, unit, isComplex, true) &&
+            blockBytes(nzmax, sizeof(mwIndex), array->irBytes) && n < SIZE_MAX &&
+            blockBytes(n + 1, sizeof(mwIndex), array->jcBytes);
+  if (ok) {
+    array->ir = static_cast<mwIndex *>(allocateBlock(array->irBytes, true));
+    array->jc = static_cast<mwIndex *>(allocateBlock(array->jcBytes, true));
+    ok = array->ir && array->jc;
   }
   if (!ok) {
     mxDestroyArray(array);
     return nullptr;
   }
   return array;
+}
+
+// Takes an owned block out of a value, recording its size; NULL for a missing block.
+template <typename T> T *adopt(wire::Block &block, std::size_t &bytes) {
+  if (!block.data()) return nullptr;
+  bytes = block.bytes() == 0 ? 1 : block.bytes();
+  return static_cast<T *>(block.take());
 }
 
 } // namespace
@@ -139,35 +169,201 @@ mwSize elementCount(const mxArray &array) {
   return count;
 }
 
-mxArray *createUninitialisedArray(mxClassID classId, const std::string &className,
-                                  const std::vector<mwSize> &dims, bool isComplex) {
-  return createArray(classId, className, dims, isComplex, false);
+wire::Allocator &blockAllocator() {
+  static MxBlockAllocator allocator;
+  return allocator;
+}
+
+mxArray *arrayFromValue(wire::Value &value) {
+  const auto wireClass = value.classId;
+  std::vector<mwSize> dims(value.dims.begin(), value.dims.end());
+  mxArray *array = newArray(static_cast<mxClassID>(wireClass), value.octaveClassName(),
+                            dims.size(), dims.data());
+  if (!array) return nullptr;
+  // Both blocks of a complex value have the same size.
+  array->real = adopt<void>(value.real, array->dataBytes);
+  array->imag = adopt<void>(value.imag, array->dataBytes);
+  array->ir = adopt<mwIndex>(value.rowIndex, array->irBytes);
+  array->jc = adopt<mwIndex>(value.columnStart, array->jcBytes);
+  try {
+    array->fieldNames = std::move(value.fieldNames);
+    array->elements.assign(value.elements.size(), nullptr);
+  } catch (const std::bad_alloc &) {
+    mxDestroyArray(array);
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < value.elements.size(); ++i) {
+    array->elements[i] = arrayFromValue(value.elements[i]);
+    if (!array->elements[i]) {
+      mxDestroyArray(array);
+      return nullptr;
+    }
+  }
+  return array;
+}
+
+bool valueOfArray(const mxArray &array, wire::Value &value, std::string &error) {
+  value.classId = static_cast<wire::ClassId>(array.classId);
+  value.isComplex = array.imag != nullptr;
+  value.dims.assign(array.dims.begin(), array.dims.end());
+  value.className = array.classId == mxSPARSE_CLASS ? array.className : std::string();
+  const std::size_t count = elementCount(array);
+  if (wire::isPlainArray(value.classId)) {
+    const std::size_t bytes = count * wire::elementBytes(value.classId);
+    value.real = wire::Block::borrowed(array.real, bytes);
+    if (array.imag) value.imag = wire::Block::borrowed(array.imag, bytes);
+    return true;
+  }
+  if (array.classId == mxSPARSE_CLASS) {
+    const std::size_t columns = array.dims[1];
+    const std::size_t nnz = array.jc[columns];
+    const std::size_t unit = value.sparseValueBytes();
+    if (nnz * unit > array.dataBytes || nnz * sizeof(mwIndex) > array.irBytes) {
+      error = "sparse matrix stores more elements than it has room for";
+      return false;
+    }
+    value.columnStart = wire::Block::borrowed(array.jc, (columns + 1) * sizeof(mwIndex));
+    value.rowIndex = wire::Block::borrowed(array.ir, nnz * sizeof(mwIndex));
+    value.real = wire::Block::borrowed(array.real, nnz * unit);
+    if (array.imag) value.imag = wire::Block::borrowed(array.imag, nnz * unit);
+    return true;
+  }
+  if (array.classId != mxCELL_CLASS && array.classId != mxSTRUCT_CLASS) {
+    error = std::string("values of class ") + array.className + " cannot be put";
+    return false;
+  }
+  value.fieldNames = array.fieldNames;
+  value.elements.resize(array.elements.size());
+  for (std::size_t i = 0; i < array.elements.size(); ++i) {
+    const mxArray *element = array.elements[i];
+    if (element) {
+      if (!valueOfArray(*element, value.elements[i], error)) return false;
+    } else {
+      value.elements[i] = wire::Value{};  // an empty element is []
+    }
+  }
+  return true;
 }
 
 } // namespace tellurix
 
 using tellurix::elementCount;
+using tellurix::wire::ClassId;
+
+namespace {
+
+bool isPlainClass(mxClassID classId) {
+  return classId < mxFUNCTION_CLASS &&
+         tellurix::wire::isPlainArray(static_cast<ClassId>(classId));
+}
+
+// Cell or struct slot, NULL when out of range.
+mxArray **slotOf(const mxArray *array, mxClassID classId, std::size_t index) {
+  if (!array || array->classId != classId || index >= array->elements.size()) return nullptr;
+  return const_cast<mxArray **>(&array->elements[index]);
+}
+
+mxArray **fieldSlot(const mxArray *array, mwIndex index, int number) {
+  if (!array || array->classId != mxSTRUCT_CLASS || number < 0 ||
+      static_cast<std::size_t>(number) >= array->fieldNames.size())
+    return nullptr;
+  const std::size_t fields = array->fieldNames.size();
+  if (index >= elementCount(*array)) return nullptr;
+  return slotOf(array, mxSTRUCT_CLASS, index * fields + static_cast<std::size_t>(number));
+}
+
+} // namespace
 
 extern "C" {
 
 mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity) {
-  if (n != 0 && m > SIZE_MAX / sizeof(double) / n) return nullptr;
-  return tellurix::createArray(mxDOUBLE_CLASS, "", {m, n}, complexity == mxCOMPLEX, true);
+  return mxCreateNumericMatrix(m, n, mxDOUBLE_CLASS, complexity);
+}
+
+mxArray *mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity complexity) {
+  const mwSize dims[2] = {m, n};
+  return mxCreateNumericArray(2, dims, classid, complexity);
+}
+
+mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID classid,
+                              mxComplexity complexity) {
+  const auto wireClass = static_cast<ClassId>(classid);
+  if (classid >= mxFUNCTION_CLASS || !tellurix::wire::isNumeric(wireClass) || (ndim && !dims))
+    return nullptr;
+  return tellurix::createPlain(wireClass, ndim, dims, complexity == mxCOMPLEX);
+}
+
+mxArray *mxCreateLogicalArray(mwSize ndim, const mwSize *dims) {
+  return ndim && !dims ? nullptr : tellurix::createPlain(ClassId::Logical, ndim, dims, false);
+}
+
+mxArray *mxCreateCharArray(mwSize ndim, const mwSize *dims) {
+  return ndim && !dims ? nullptr : tellurix::createPlain(ClassId::Char, ndim, dims, false);
 }
 
 mxArray *mxCreateString(const char *text) {
   if (!text) text = "";
-  const std::size_t length = std::strlen(text);
-  mxArray *array = tellurix::createArray(mxCHAR_CLASS, "", {1, length}, false, false);
-  if (array && length > 0) std::memcpy(array->chars, text, length);
+  const mwSize dims[2] = {1, std::strlen(text)};
+  mxArray *array = mxCreateCharArray(2, dims);
+  if (array && dims[1] > 0) std::memcpy(array->real, text, dims[1]);
   return array;
+}
+
+mxArray *mxCreateCellArray(mwSize ndim, const mwSize *dims) {
+  if (ndim && !dims) return nullptr;
+  mxArray *array = tellurix::newArray(mxCELL_CLASS, "cell", ndim, dims);
+  std::size_t count = 0;
+  if (!array) return nullptr;
+  try {
+    if (!tellurix::countOf(array->dims, count)) throw std::bad_alloc();
+    array->elements.assign(count, nullptr);
+  } catch (const std::exception &) {
+    mxDestroyArray(array);
+    return nullptr;
+  }
+  return array;
+}
+
+mxArray *mxCreateStructArray(mwSize ndim, const mwSize *dims, int nfields,
+                             const char **fieldnames) {
+  if ((ndim && !dims) || nfields < 0 || (nfields > 0 && !fieldnames)) return nullptr;
+  mxArray *array = tellurix::newArray(mxSTRUCT_CLASS, "struct", ndim, dims);
+  if (!array) return nullptr;
+  try {
+    for (int i = 0; i < nfields; ++i) {
+      const std::string name = fieldnames[i] ? fieldnames[i] : "";
+      if (!tellurix::wire::isValidName(name)) throw std::invalid_argument("field name");
+      for (const std::string &seen : array->fieldNames)
+        if (seen == name) throw std::invalid_argument("field name");
+      array->fieldNames.push_back(name);
+    }
+    std::size_t count = 0, slots = 0;
+    if (!tellurix::countOf(array->dims, count) ||
+        !tellurix::multiplyInto(count, array->fieldNames.size(), slots))
+      throw std::bad_alloc();
+    array->elements.assign(slots, nullptr);
+  } catch (const std::exception &) {
+    mxDestroyArray(array);
+    return nullptr;
+  }
+  return array;
+}
+
+mxArray *mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity complexity) {
+  return tellurix::createSparse("double", m, n, nzmax, complexity == mxCOMPLEX, sizeof(double));
+}
+
+mxArray *mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax) {
+  return tellurix::createSparse("logical", m, n, nzmax, false, 1);
 }
 
 void mxDestroyArray(mxArray *array) {
   if (!array) return;
-  tellurix::freeBlock(array->real, array->blockBytes);
-  tellurix::freeBlock(array->imag, array->blockBytes);
-  tellurix::freeBlock(array->chars, array->blockBytes);
+  tellurix::freeBlock(array->real, array->dataBytes);
+  tellurix::freeBlock(array->imag, array->dataBytes);
+  tellurix::freeBlock(array->ir, array->irBytes);
+  tellurix::freeBlock(array->jc, array->jcBytes);
+  for (mxArray *element : array->elements) mxDestroyArray(element);
   delete array;
 }
 
@@ -180,6 +376,17 @@ const char *mxGetClassName(const mxArray *array) {
 bool mxIsChar(const mxArray *array) { return array && array->classId == mxCHAR_CLASS; }
 bool mxIsDouble(const mxArray *array) { return array && array->classId == mxDOUBLE_CLASS; }
 bool mxIsComplex(const mxArray *array) { return array && array->imag != nullptr; }
+bool mxIsNumeric(const mxArray *array) {
+  return array && array->classId < mxFUNCTION_CLASS &&
+         tellurix::wire::isNumeric(static_cast<ClassId>(array->classId));
+}
+bool mxIsLogical(const mxArray *array) {
+  return array && (array->classId == mxLOGICAL_CLASS ||
+                   (array->classId == mxSPARSE_CLASS && array->className == "logical"));
+}
+bool mxIsCell(const mxArray *array) { return array && array->classId == mxCELL_CLASS; }
+bool mxIsStruct(const mxArray *array) { return array && array->classId == mxSTRUCT_CLASS; }
+bool mxIsSparse(const mxArray *array) { return array && array->classId == mxSPARSE_CLASS; }
 
 size_t mxGetM(const mxArray *array) { return array ? array->dims[0] : 0; }
 
@@ -197,9 +404,77 @@ const mwSize *mxGetDimensions(const mxArray *array) {
   return array ? array->dims.data() : none;
 }
 
-double *mxGetPr(const mxArray *array) { return array ? array->real : nullptr; }
-double *mxGetPi(const mxArray *array) { return array ? array->imag : nullptr; }
-char *mxGetChars(const mxArray *array) { return array ? array->chars : nullptr; }
+size_t mxGetNumberOfElements(const mxArray *array) { return array ? elementCount(*array) : 0; }
+
+size_t mxGetElementSize(const mxArray *array) {
+  if (!array) return 0;
+  if (array->classId == mxSPARSE_CLASS) return array->className == "logical" ? 1 : sizeof(double);
+  return isPlainClass(array->classId)
+             ? tellurix::wire::elementBytes(static_cast<ClassId>(array->classId))
+             : 0;
+}
+
+double *mxGetPr(const mxArray *array) {
+  return array && (array->classId == mxDOUBLE_CLASS ||
+                   (array->classId == mxSPARSE_CLASS && array->className == "double"))
+             ? static_cast<double *>(array->real)
+             : nullptr;
+}
+double *mxGetPi(const mxArray *array) {
+  return mxGetPr(array) ? static_cast<double *>(array->imag) : nullptr;
+}
+char *mxGetChars(const mxArray *array) {
+  return mxIsChar(array) ? static_cast<char *>(array->real) : nullptr;
+}
+void *mxGetData(const mxArray *array) { return array ? array->real : nullptr; }
+void *mxGetImagData(const mxArray *array) { return array ? array->imag : nullptr; }
+
+mwIndex *mxGetIr(const mxArray *array) { return mxIsSparse(array) ? array->ir : nullptr; }
+mwIndex *mxGetJc(const mxArray *array) { return mxIsSparse(array) ? array->jc : nullptr; }
+mwSize mxGetNzmax(const mxArray *array) {
+  return mxIsSparse(array) ? array->irBytes / sizeof(mwIndex) : 0;
+}
+
+mxArray *mxGetCell(const mxArray *array, mwIndex index) {
+  mxArray **slot = slotOf(array, mxCELL_CLASS, index);
+  return slot ? *slot : nullptr;
+}
+
+void mxSetCell(mxArray *array, mwIndex index, mxArray *value) {
+  mxArray **slot = slotOf(array, mxCELL_CLASS, index);
+  if (!slot || *slot == value) return;
+  mxDestroyArray(*slot);
+  *slot = value;
+}
+
+int mxGetNumberOfFields(const mxArray *array) {
+  return mxIsStruct(array) ? static_cast<int>(array->fieldNames.size()) : 0;
+}
+
+const char *mxGetFieldNameByNumber(const mxArray *array, int number) {
+  if (!mxIsStruct(array) || number < 0 || static_cast<std::size_t>(number) >= array->fieldNames.size())
+    return nullptr;
+  return array->fieldNames[static_cast<std::size_t>(number)].c_str();
+}
+
+int mxGetFieldNumber(const mxArray *array, const char *name) {
+  if (!mxIsStruct(array) || !name) return -1;
+  for (std::size_t i = 0; i < array->fieldNames.size(); ++i)
+    if (array->fieldNames[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+mxArray *mxGetFieldByNumber(const mxArray *array, mwIndex index, int number) {
+  mxArray **slot = fieldSlot(array, index, number);
+  return slot ? *slot : nullptr;
+}
+
+void mxSetFieldByNumber(mxArray *array, mwIndex index, int number, mxArray *value) {
+  mxArray **slot = fieldSlot(array, index, number);
+  if (!slot || *slot == value) return;
+  mxDestroyArray(*slot);
+  *slot = value;
+}
 
 int mxGetString(const mxArray *array, char *buffer, mwSize buflen) {
   if (!buffer || buflen == 0) return 1;
@@ -209,7 +484,7 @@ int mxGetString(const mxArray *array, char *buffer, mwSize buflen) {
   }
   const mwSize count = elementCount(*array);
   const mwSize copied = count < buflen - 1 ? count : buflen - 1;
-  if (copied > 0) std::memcpy(buffer, array->chars, copied);
+  if (copied > 0) std::memcpy(buffer, array->real, copied);
   buffer[copied] = '\0';
   return copied == count ? 0 : 1;
 }

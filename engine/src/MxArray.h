@@ -4,6 +4,8 @@
 
 #include "matrix.h"
 
+#include "Value.h"
+
 #include <string>
 #include <vector>
 
@@ -11,20 +13,30 @@ struct mxArray_tag {
   mxClassID classId{mxUNKNOWN_CLASS};
   std::string className;
   std::vector<mwSize> dims;  // at least two
-  double *real{};            // double: numel doubles, column-major
-  double *imag{};            // complex double only
-  char *chars{};             // char: numel bytes, column-major
-  std::size_t blockBytes{};  // size of each data block, for releasing it
+  // Numeric, logical and char arrays: numel elements, column-major; sparse: nzmax values.
+  void *real{};
+  void *imag{};              // complex only
+  std::size_t dataBytes{};   // bytes of each of real and imag
+  mwIndex *ir{};             // sparse: nzmax row indices
+  mwIndex *jc{};             // sparse: columns + 1 column starts
+  std::size_t irBytes{};
+  std::size_t jcBytes{};
+  std::vector<std::string> fieldNames;   // struct
+  std::vector<mxArray *> elements;       // cell: numel; struct: numel * fields; owned
 };
 
 namespace tellurix {
 
 // Product of the dimensions.
 mwSize elementCount(const mxArray &array);
-// A new array of the given class and shape whose data blocks are allocated but not
-// initialised (the engine fills them); NULL when memory runs out.
-mxArray *createUninitialisedArray(mxClassID classId, const std::string &className,
-                                  const std::vector<mwSize> &dims, bool isComplex);
+// The memory data blocks are made of; received blocks come from it so arrays adopt them.
+wire::Allocator &blockAllocator();
+// A new array whose shape, class and blocks are taken over from value (which is left
+// without them); NULL when memory runs out.
+mxArray *arrayFromValue(wire::Value &value);
+// A value that borrows array's data (array must outlive it); false with a message for an
+// array that cannot travel.
+bool valueOfArray(const mxArray &array, wire::Value &value, std::string &error);
 
 } // namespace tellurix
 

@@ -19,41 +19,6 @@ namespace {
 constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
 } // namespace
 
-bool elementCount(const std::uint64_t *dims, std::uint32_t ndims, std::uint64_t &count) {
-  std::uint64_t n = 1;
-  for (std::uint32_t i = 0; i < ndims; ++i) {
-    if (dims[i] != 0 && n > UINT64_MAX / dims[i]) return false;
-    n *= dims[i];
-  }
-  count = n;
-  return true;
-}
-
-bool dataBytes(std::uint32_t classId, bool isComplex, std::uint64_t count, std::uint64_t &bytes) {
-  std::uint64_t unit = 0;
-  if (classId == kDoubleClass)
-    unit = isComplex ? 16 : 8;
-  else if (classId == kCharClass)
-    unit = 1;
-  if (unit != 0 && count > UINT64_MAX / unit) return false;
-  bytes = count * unit;
-  return true;
-}
-
-bool isValidName(const char *name) {
-  if (!name) return false;
-  const char first = name[0];
-  // As Octave's isvarname: a letter or an underscore first.
-  if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_')) return false;
-  std::size_t length = 1;
-  for (const char *p = name + 1; *p; ++p, ++length) {
-    const char c = *p;
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-      return false;
-  }
-  return length <= 63;
-}
-
 namespace {
 class BlockingWaiter : public Waiter {
 public:

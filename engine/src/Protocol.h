@@ -13,30 +13,30 @@
 #include <string>
 #include <vector>
 
+#include "Codec.h"
+
 namespace tellurix {
 namespace protocol {
 
 constexpr std::uint32_t kMagic = 0x54585245; // "ERXT"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 3;
 
 enum class MessageType : std::uint32_t {
   // client -> server
   Eval = 1,     // payload: statement text
   GetVariable,  // payload: name
-  PutVariable,  // payload: u64 name length, name, encoded value; then PutCommit or PutAbort
-  Ping,         // payload: anything, echoed back
+  PutVariable,  // payload: name (as a wire text), value; then PutCommit or PutAbort
+  Call,         // payload: function name (wire text), u64 nargout, u64 nargin, nargin values
   Quit,         // no payload, no reply: the server exits
   Interrupt,    // no payload, no reply: interrupts the running statement; ignored when idle
   PutCommit,    // no payload: follows every PutVariable; the value is assigned
   PutAbort,     // no payload: follows a PutVariable that was interrupted; the old value stays
   // server -> client
   Hello = 100,  // payload: HelloPayload, sent once when the interpreter is ready
-  EvalReply,    // payload: u32 status, u32 0, u64 output length, output (what no Output frame
-                // carried), u64 error length, error
-  Value,        // payload: u32 status, u32 0, then an encoded value (status 0) or a message
-  Status,       // payload: u32 status, u32 0, then a message
-  Pong,         // payload: the ping's payload
-  Output,       // payload: text a running statement printed; any number before its EvalReply
+  Reply,        // payload: ReplyHead, output, error message and identifier (wire texts),
+                // u64 value count, the values (a get's one, a call's results)
+  Output,       // payload: text a running statement printed; any number before its Reply,
+                // whose output is then the rest
 };
 
 enum ReplyStatus : std::uint32_t {
@@ -57,37 +57,13 @@ struct HelloPayload {
   std::uint32_t pid;  // the server's process id, on the server's host
 };
 
-// Class of a value on the wire: the same numbers as mxClassID in matrix.h (the client
-// checks), kept apart because the server cannot see matrix.h beside Octave's own MX header.
-enum WireClass : std::uint32_t {
-  kUnknownClass = 0, kCellClass, kStructClass, kLogicalClass, kCharClass, kVoidClass,
-  kDoubleClass, kSingleClass, kInt8Class, kUint8Class, kInt16Class, kUint16Class,
-  kInt32Class, kUint32Class, kInt64Class, kUint64Class, kFunctionClass, kSparseClass,
+struct ReplyHead {
+  std::uint32_t status;  // ReplyStatus
+  std::uint32_t reserved;
 };
 
-// An encoded value: this header, ndims u64 dimensions, the class name (padded with NULs to
-// a multiple of 8 bytes), then the data: for double, numel doubles of real parts and, when
-// complex, numel doubles of imaginary parts; for char, numel bytes; nothing otherwise.
-struct ValueHeader {
-  std::uint32_t classId;      // WireClass
-  std::uint32_t isComplex;
-  std::uint32_t ndims;        // at least 2
-  std::uint32_t classNameLength;
-};
-static_assert(sizeof(ValueHeader) == 16, "value header is 16 bytes");
-
-// Largest dimension count accepted from the other end.
-constexpr std::uint32_t kMaxDims = 64;
-
-inline std::size_t paddedTo8(std::size_t n) { return (n + 7) & ~std::size_t(7); }
-
-// Number of elements of dims, false on overflow.
-bool elementCount(const std::uint64_t *dims, std::uint32_t ndims, std::uint64_t &count);
-// Bytes of data that follow a value header of this class and shape, false on overflow.
-bool dataBytes(std::uint32_t classId, bool isComplex, std::uint64_t count, std::uint64_t &bytes);
-
-// Workspace variable names: an identifier, at most 63 characters (Octave's namelengthmax).
-bool isValidName(const char *name);
+// The identifier a get's reply carries for a variable that does not exist (Octave's own).
+constexpr const char *kUndefinedIdentifier = "Octave:undefined-function";
 
 // How one side waits on a descriptor that is not ready. The server simply blocks; the client
 // waits in short slices so that a wait can be given up (see ClientWaiter).
@@ -153,6 +129,16 @@ private:
   std::size_t _begin{0};
   std::size_t _end{0};
   char _buffer[kCapacity];
+};
+
+// The decoder's view of a Reader.
+class ReaderSource : public wire::Source {
+public:
+  explicit ReaderSource(Reader &reader) : _reader(reader) {}
+  bool read(void *buffer, std::size_t size) override { return _reader.read(buffer, size); }
+
+private:
+  Reader &_reader;
 };
 
 // Enlarges a pipe's buffer so large transfers take fewer context switches (best effort).

@@ -1,10 +1,12 @@
-// Matrix transfer with a real Octave engine: put/get round trips, what Octave computes from
-// them, every class the engine only reports, N-d shapes, and names that are not identifiers.
+// Value transfer with a real Octave engine: put/get round trips, what Octave computes from
+// them, every class, what the engine only reports, N-d shapes, and names that are not
+// identifiers.
 #include "engine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <cstring>
 #include <string>
@@ -196,54 +198,167 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleLikeCase{"zeros(0, 4)", 0, 4, {}},
                       DoubleLikeCase{"complex(2, 0) * 1", 1, 1, {2}}));
 
-struct ReportedCase {
+struct ClassCase {
   const char *expression;
   mxClassID classId;
   const char *className;
   std::vector<mwSize> dims;
 };
 
-class Reported : public Transfer, public ::testing::WithParamInterface<ReportedCase> {};
+class Carried : public Transfer, public ::testing::WithParamInterface<ClassCase> {};
 
-TEST_P(Reported, HasClassAndDimsButNoData) {
-  const ReportedCase c = GetParam();
+// Every class Octave's values are made of arrives with its data, and goes back the same.
+TEST_P(Carried, ArrivesWithClassShapeAndDataAndGoesBackEqual) {
+  const ClassCase c = GetParam();
   eval(std::string("u = ") + c.expression + ";");
   mxArray *got = engGetVariable(engine, "u");
   ASSERT_NE(got, nullptr) << c.expression;
   EXPECT_EQ(mxGetClassID(got), c.classId) << c.expression;
   EXPECT_STREQ(mxGetClassName(got), c.className) << c.expression;
-  EXPECT_FALSE(mxIsDouble(got));
-  EXPECT_FALSE(mxIsChar(got));
-  EXPECT_EQ(mxGetPr(got), nullptr);
-  EXPECT_EQ(mxGetChars(got), nullptr);
   ASSERT_EQ(mxGetNumberOfDimensions(got), c.dims.size()) << c.expression;
   for (size_t i = 0; i < c.dims.size(); ++i) EXPECT_EQ(mxGetDimensions(got)[i], c.dims[i]);
-  // A reported value cannot be put back.
+  ASSERT_EQ(engPutVariable(engine, "u2", got), 0) << c.expression << ": " << engLastError(engine);
+  EXPECT_EQ(eval("printf('%d', isequal(u, u2) && strcmp(class(u), class(u2)) && "
+                 "isequal(size(u), size(u2)) && issparse(u) == issparse(u2))"),
+            "1")
+      << c.expression;
+  mxDestroyArray(got);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, Carried,
+    ::testing::Values(ClassCase{"single([1 2 3])", mxSINGLE_CLASS, "single", {1, 3}},
+                      ClassCase{"int8(-1)", mxINT8_CLASS, "int8", {1, 1}},
+                      ClassCase{"uint8([1;255])", mxUINT8_CLASS, "uint8", {2, 1}},
+                      ClassCase{"int16(-300)", mxINT16_CLASS, "int16", {1, 1}},
+                      ClassCase{"uint16(65535)", mxUINT16_CLASS, "uint16", {1, 1}},
+                      ClassCase{"int32(-7)", mxINT32_CLASS, "int32", {1, 1}},
+                      ClassCase{"uint32(4e9)", mxUINT32_CLASS, "uint32", {1, 1}},
+                      ClassCase{"intmin('int64')", mxINT64_CLASS, "int64", {1, 1}},
+                      ClassCase{"intmax('uint64')", mxUINT64_CLASS, "uint64", {1, 1}},
+                      ClassCase{"true", mxLOGICAL_CLASS, "logical", {1, 1}},
+                      ClassCase{"[true false]", mxLOGICAL_CLASS, "logical", {1, 2}},
+                      ClassCase{"single([1+2i 3])", mxSINGLE_CLASS, "single", {1, 2}},
+                      ClassCase{"['ab'; 'cd']", mxCHAR_CLASS, "char", {2, 2}},
+                      ClassCase{"{1, 'a', {int8(3)}}", mxCELL_CLASS, "cell", {1, 3}},
+                      ClassCase{"cell(2, 0)", mxCELL_CLASS, "cell", {2, 0}},
+                      ClassCase{"struct('a', {1, 2})", mxSTRUCT_CLASS, "struct", {1, 2}},
+                      ClassCase{"struct('a', {}, 'b', {})", mxSTRUCT_CLASS, "struct", {0, 0}},
+                      ClassCase{"struct('n', struct('m', {{1, 'x'}}))", mxSTRUCT_CLASS, "struct", {1, 1}},
+                      ClassCase{"sparse(eye(4))", mxSPARSE_CLASS, "double", {4, 4}},
+                      ClassCase{"sparse([0 2i; 0 0])", mxSPARSE_CLASS, "double", {2, 2}},
+                      ClassCase{"sparse(3, 5)", mxSPARSE_CLASS, "double", {3, 5}},
+                      ClassCase{"sparse([true false])", mxSPARSE_CLASS, "logical", {1, 2}},
+                      ClassCase{"int8(ones(2, 3, 4))", mxINT8_CLASS, "int8", {2, 3, 4}}));
+
+class Reported : public Transfer, public ::testing::WithParamInterface<ClassCase> {};
+
+// Function handles and objects cannot travel: they arrive as class and shape, no data.
+TEST_P(Reported, HasClassAndDimsButNoData) {
+  const ClassCase c = GetParam();
+  eval(std::string("u = ") + c.expression + ";");
+  mxArray *got = engGetVariable(engine, "u");
+  ASSERT_NE(got, nullptr) << c.expression;
+  EXPECT_EQ(mxGetClassID(got), c.classId) << c.expression;
+  EXPECT_STREQ(mxGetClassName(got), c.className) << c.expression;
+  EXPECT_EQ(mxGetData(got), nullptr);
+  ASSERT_EQ(mxGetNumberOfDimensions(got), c.dims.size()) << c.expression;
+  for (size_t i = 0; i < c.dims.size(); ++i) EXPECT_EQ(mxGetDimensions(got)[i], c.dims[i]);
+  // Nor can it be put back, and the session goes on.
   EXPECT_NE(engPutVariable(engine, "u2", got), 0);
+  EXPECT_NE(std::string(engLastError(engine)).find(c.className), std::string::npos)
+      << engLastError(engine);
+  EXPECT_TRUE(engIsAlive(engine));
   mxDestroyArray(got);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, Reported,
-    ::testing::Values(ReportedCase{"single([1 2 3])", mxSINGLE_CLASS, "single", {1, 3}},
-                      ReportedCase{"int8(1)", mxINT8_CLASS, "int8", {1, 1}},
-                      ReportedCase{"uint8([1;2])", mxUINT8_CLASS, "uint8", {2, 1}},
-                      ReportedCase{"int16(1)", mxINT16_CLASS, "int16", {1, 1}},
-                      ReportedCase{"uint16(1)", mxUINT16_CLASS, "uint16", {1, 1}},
-                      ReportedCase{"int32(1)", mxINT32_CLASS, "int32", {1, 1}},
-                      ReportedCase{"uint32(1)", mxUINT32_CLASS, "uint32", {1, 1}},
-                      ReportedCase{"int64(1)", mxINT64_CLASS, "int64", {1, 1}},
-                      ReportedCase{"uint64(1)", mxUINT64_CLASS, "uint64", {1, 1}},
-                      ReportedCase{"true", mxLOGICAL_CLASS, "logical", {1, 1}},
-                      ReportedCase{"[true false]", mxLOGICAL_CLASS, "logical", {1, 2}},
-                      ReportedCase{"{1, 'a', 3}", mxCELL_CLASS, "cell", {1, 3}},
-                      ReportedCase{"struct('a', {1, 2})", mxSTRUCT_CLASS, "struct", {1, 2}},
-                      ReportedCase{"sparse(eye(4))", mxSPARSE_CLASS, "double", {4, 4}},
-                      ReportedCase{"sparse([true false])", mxSPARSE_CLASS, "logical", {1, 2}},
-                      ReportedCase{"@sin", mxFUNCTION_CLASS, "function_handle", {1, 1}},
-                      ReportedCase{"int8(ones(2, 3, 4))", mxINT8_CLASS, "int8", {2, 3, 4}},
-                      ReportedCase{"containers.Map()", mxUNKNOWN_CLASS, "containers.Map",
-                                   {1, 1}}));
+    ::testing::Values(ClassCase{"@sin", mxFUNCTION_CLASS, "function_handle", {1, 1}},
+                      ClassCase{"containers.Map()", mxUNKNOWN_CLASS, "containers.Map", {1, 1}}));
+
+TEST_F(Transfer, CellsInsideArriveInFull) {
+  eval("c = {int16([1 2; 3 4]), {'in', struct('f', single(2.5))}};");
+  mxArray *got = engGetVariable(engine, "c");
+  ASSERT_NE(got, nullptr);
+  ASSERT_TRUE(mxIsCell(got));
+  const mxArray *matrix = mxGetCell(got, 0);
+  ASSERT_EQ(mxGetClassID(matrix), mxINT16_CLASS);
+  const auto *values = static_cast<const std::int16_t *>(mxGetData(matrix));
+  EXPECT_EQ(std::vector<std::int16_t>(values, values + 4), (std::vector<std::int16_t>{1, 3, 2, 4}));
+  const mxArray *inner = mxGetCell(got, 1);
+  ASSERT_TRUE(mxIsCell(inner));
+  char text[8];
+  ASSERT_EQ(mxGetString(mxGetCell(inner, 0), text, sizeof text), 0);
+  EXPECT_STREQ(text, "in");
+  const mxArray *record = mxGetCell(inner, 1);
+  ASSERT_TRUE(mxIsStruct(record));
+  EXPECT_STREQ(mxGetFieldNameByNumber(record, 0), "f");
+  EXPECT_EQ(*static_cast<const float *>(mxGetData(mxGetFieldByNumber(record, 0, 0))), 2.5f);
+  EXPECT_EQ(mxGetCell(got, 2), nullptr);  // past the end
+  mxDestroyArray(got);
+}
+
+TEST_F(Transfer, CallReturnsResultsWithoutTouchingTheWorkspace) {
+  eval("clear all; marker = 1;");
+  mxArray *matrix = filledMatrix(3, 2, false);
+  mxArray *results[3] = {};
+  ASSERT_EQ(engCallFunction(engine, "size", 2, 1, &matrix, results), 0) << engLastError(engine);
+  EXPECT_EQ(mxGetPr(results[0])[0], 3.0);
+  EXPECT_EQ(mxGetPr(results[1])[0], 2.0);
+  mxDestroyArray(results[0]);
+  mxDestroyArray(results[1]);
+  // A function that prints: its text is the call's output; nargout 0 returns nothing.
+  mxArray *text = mxCreateString("hello");
+  ASSERT_EQ(engCallFunction(engine, "disp", 0, 1, &text, nullptr), 0);
+  size_t length = 0;
+  EXPECT_EQ(std::string(engLastOutput(engine, &length)), "hello\n");
+  EXPECT_EQ(eval("printf('%d', numel(who()))"), "1");
+  mxDestroyArray(text);
+  mxDestroyArray(matrix);
+}
+
+struct FailedCallCase {
+  const char *function;
+  int nargout;
+  const char *message;
+  const char *identifier;
+};
+
+class FailedCall : public Transfer, public ::testing::WithParamInterface<FailedCallCase> {};
+
+TEST_P(FailedCall, ReportsWhyAndTheSessionGoesOn) {
+  const FailedCallCase c = GetParam();
+  mxArray *argument = mxCreateString("x");
+  mxArray *results[2] = {nullptr, nullptr};
+  EXPECT_NE(engCallFunction(engine, c.function, c.nargout, 1, &argument, results), 0);
+  EXPECT_EQ(results[0], nullptr);
+  EXPECT_NE(std::string(engLastError(engine)).find(c.message), std::string::npos)
+      << engLastError(engine);
+  EXPECT_STREQ(engLastErrorIdentifier(engine), c.identifier);
+  EXPECT_EQ(eval("disp(2)"), "2\n");
+  mxDestroyArray(argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailedCall,
+    ::testing::Values(FailedCallCase{"no_such_function_here", 1, "no_such_function_here", ""},
+                      FailedCallCase{"error", 0, "x", ""},
+                      FailedCallCase{"disp(1)", 0, "invalid function name", ""},
+                      FailedCallCase{"a..b", 0, "invalid function name", ""}));
+
+TEST_F(Transfer, ServerMessagesReachTheCaller) {
+  eval("clear nothing_here");
+  EXPECT_EQ(engGetVariable(engine, "nothing_here"), nullptr);
+  EXPECT_STREQ(engLastError(engine), "'nothing_here' undefined");
+  EXPECT_STREQ(engLastErrorIdentifier(engine), "Octave:undefined-function");
+  // The next call starts clean.
+  EXPECT_EQ(eval("disp(1)"), "1\n");
+  EXPECT_STREQ(engLastErrorIdentifier(engine), "");
+  EXPECT_EQ(engEvalString(engine, "error('my:id', 'went %s', 'wrong')"), 0);
+  EXPECT_STREQ(engLastError(engine), "went wrong");
+  EXPECT_STREQ(engLastErrorIdentifier(engine), "my:id");
+}
 
 TEST_F(Transfer, NdDoublesKeepTheirDimensions) {
   eval("nd = reshape(1:24, 2, 3, 4);");

@@ -4,6 +4,7 @@
 #include "numpy_api.h"
 
 #include "engine_call.h"
+#include "module_state.h"
 #include "sessions.h"
 #include "transfer.h"
 #include "version.h"
@@ -48,16 +49,37 @@ static PyMethodDef tellurix_methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
-static struct PyModuleDef tellurix_module = {
+static int tellurix_traverse(PyObject *module, visitproc visit, void *arg)
+{
+    tellurix_state *state = PyModule_GetState(module);
+    return state == NULL ? 0 : module_state_traverse(state, visit, arg);
+}
+
+static int tellurix_clear(PyObject *module)
+{
+    tellurix_state *state = PyModule_GetState(module);
+    if (state != NULL)
+        module_state_clear(state);
+    return 0;
+}
+
+static void tellurix_free(void *module)
+{
+    tellurix_clear(module);
+}
+
+/* The types and exceptions live in the module's state; the table of sessions stays
+   process-wide (handles are plain integers). */
+struct PyModuleDef tellurix_module = {
     PyModuleDef_HEAD_INIT,
     "tellurix",
     module_doc,
-    -1, /* one process-wide table of sessions */
+    sizeof(tellurix_state),
     tellurix_methods,
     NULL,
-    NULL,
-    NULL,
-    NULL,
+    tellurix_traverse,
+    tellurix_clear,
+    tellurix_free,
 };
 
 PyMODINIT_FUNC PyInit_tellurix(void)
@@ -67,7 +89,9 @@ PyMODINIT_FUNC PyInit_tellurix(void)
     if (module == NULL)
         return NULL;
     /* NumPy's loader; its ImportError passes through unchanged. */
-    if (_import_array() < 0 || PyModule_AddStringConstant(module, "__version__", TELLURIX_VERSION) < 0) {
+    if (_import_array() < 0 ||
+        PyModule_AddStringConstant(module, "__version__", TELLURIX_VERSION) < 0 ||
+        module_state_init(module, PyModule_GetState(module)) < 0) {
         Py_DECREF(module);
         return NULL;
     }

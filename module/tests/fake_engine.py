@@ -10,8 +10,9 @@ import sys
 import time
 
 MAGIC = 0x54585245
-EVAL, GET, PUT, PING, QUIT, INTERRUPT, PUT_COMMIT, PUT_ABORT = 1, 2, 3, 4, 5, 6, 7, 8
-HELLO, EVAL_REPLY, VALUE, STATUS = 100, 101, 102, 103
+VERSION = 3
+EVAL, GET, PUT, CALL, QUIT, INTERRUPT = 1, 2, 3, 4, 5, 6
+HELLO, REPLY, NOT_A_REPLY = 100, 101, 103
 UNKNOWN_CLASS, DOUBLE_CLASS = 0, 6
 
 inp = os.fdopen(0, "rb", buffering=0)
@@ -36,17 +37,32 @@ def read_exact(size):
     return data
 
 
-def eval_reply(output=b"", error=b""):
-    return frame(EVAL_REPLY, struct.pack("<IIQ", 0, 0, len(output)) + output
-                 + struct.pack("<Q", len(error)) + error)
+def padded(data):
+    return data + b"\0" * (-len(data) % 8)
 
 
-def value_reply(class_id, class_name, dims=(1, 1), data=b"", header_class_length=None):
-    padded = class_name + b"\0" * (-len(class_name) % 8)
+def text(data):
+    return struct.pack("<Q", len(data)) + padded(data)
+
+
+def reply(output=b"", values=()):
+    """A Reply: status 0, output, no error, no identifier, then the encoded values."""
+    return frame(REPLY, struct.pack("<II", 0, 0) + text(output) + text(b"") + text(b"")
+                 + struct.pack("<Q", len(values)) + b"".join(values))
+
+
+def eval_reply(output=b""):
+    return reply(output)
+
+
+def node(class_id, class_name=b"", dims=(1, 1), data=b"", header_class_length=None, ndims=None):
     length = len(class_name) if header_class_length is None else header_class_length
-    body = (struct.pack("<II", 0, 0) + struct.pack("<IIII", class_id, 0, len(dims), length)
-            + struct.pack(f"<{len(dims)}Q", *dims) + padded + data)
-    return frame(VALUE, body)
+    return (struct.pack("<IIII", class_id, 0, len(dims) if ndims is None else ndims, length)
+            + struct.pack(f"<{len(dims)}Q", *dims) + padded(class_name) + data)
+
+
+def value_reply(*args, **kwargs):
+    return reply(values=[node(*args, **kwargs)])
 
 
 def stall():
@@ -56,21 +72,21 @@ def stall():
 
 def forged_output_length():
     # Claims 2^63 bytes of reply and 2^62 of output, sends a little, then ends.
-    send(frame(EVAL_REPLY, struct.pack("<IIQ", 0, 0, 1 << 62) + b"x" * 100, length=1 << 63))
+    send(frame(REPLY, struct.pack("<IIQ", 0, 0, 1 << 62) + b"x" * 100, length=1 << 63))
     sys.exit(0)
 
 
 def forged_six_gib_output():
     # Claims 6 GiB of output, sends 1 MiB of it, then ends.
     claimed = 6 << 30
-    send(frame(EVAL_REPLY, struct.pack("<IIQ", 0, 0, claimed), length=claimed + 32))
+    send(frame(REPLY, struct.pack("<IIQ", 0, 0, claimed), length=claimed + 64))
     send(b"y" * (1 << 20))
     sys.exit(0)
 
 
 def forged_error_length():
     # An output that fits, then an error length past the end of the frame.
-    send(frame(EVAL_REPLY, struct.pack("<IIQ", 0, 0, 2) + b"ok" + struct.pack("<Q", 1 << 40)))
+    send(frame(REPLY, struct.pack("<II", 0, 0) + text(b"ok") + struct.pack("<Q", 1 << 40)))
 
 
 def garbage():
@@ -78,11 +94,11 @@ def garbage():
 
 
 def wrong_reply_type():
-    send(frame(STATUS, struct.pack("<II", 0, 0)))
+    send(frame(NOT_A_REPLY, struct.pack("<II", 0, 0)))
 
 
 def half_header():
-    send(frame(EVAL_REPLY, b"")[:8])
+    send(frame(REPLY, b"")[:8])
     stall()
 
 
@@ -107,18 +123,18 @@ ON_GET = {
     "class name length past the frame":
         lambda: send(value_reply(UNKNOWN_CLASS, b"x", header_class_length=0xFFFFFFFF)),
     "element count that overflows":
-        lambda: send(value_reply(DOUBLE_CLASS, b"double", dims=(1 << 40, 1 << 40))),
+        lambda: send(value_reply(DOUBLE_CLASS, dims=(1 << 40, 1 << 40))),
     "data shorter than the shape":
-        lambda: send(value_reply(DOUBLE_CLASS, b"double", dims=(1000, 1000), data=b"\0" * 64)),
+        lambda: send(value_reply(DOUBLE_CLASS, dims=(1000, 1000), data=b"\0" * 64)),
     "dimension count of a million":
-        lambda: send(frame(VALUE, struct.pack("<IIIIII", 0, 0, DOUBLE_CLASS, 0, 1000000, 0))),
+        lambda: send(value_reply(DOUBLE_CLASS, dims=(), ndims=1000000)),
 }
 
 
 def serve(behaviour):
     if behaviour == "never greets":
         stall()
-    send(frame(HELLO, struct.pack("<II", 1, os.getpid())))
+    send(frame(HELLO, struct.pack("<II", VERSION, os.getpid())))
     while True:
         magic, kind, length = struct.unpack("<IIQ", read_exact(16))
         payload = read_exact(length)
@@ -127,11 +143,13 @@ def serve(behaviour):
         if kind == EVAL:
             ON_EVAL.get(behaviour, lambda: send(eval_reply(b"fine\n")))()
         elif kind == GET:
-            ON_GET.get(behaviour, lambda: send(value_reply(DOUBLE_CLASS, b"double",
+            ON_GET.get(behaviour, lambda: send(value_reply(DOUBLE_CLASS,
                                                            data=struct.pack("<d", 7.0))))()
         elif kind == PUT:
             read_exact(16)  # PutCommit or PutAbort
-            send(frame(STATUS, struct.pack("<II", 0, 0)))
+            send(reply())
+        elif kind == CALL:
+            send(reply())
         del magic, payload
 
 

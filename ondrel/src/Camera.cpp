@@ -113,7 +113,15 @@ float Camera::eyeSeparation() const {
 }
 
 float Camera::eyeOffset(Eye eye) const {
-  return (eye == Eye::Left ? -0.5f : 0.5f) * eyeSeparation();
+  switch (eye) {
+  case Eye::Left:
+    return -0.5f * eyeSeparation();
+  case Eye::Right:
+    return 0.5f * eyeSeparation();
+  case Eye::Mono:
+    break;
+  }
+  return 0.0f;
 }
 
 void Camera::getStereoProjectionMatrix(Eye eye, double m[16]) const {
@@ -150,6 +158,16 @@ void Camera::loadModelViewMatrixStereo(Eye eye) const {
   getStereoModelViewMatrix(eye, m);
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixd(m);
+}
+
+void Camera::loadMatrices(Eye eye) const {
+  if (eye == Eye::Mono) {
+    loadProjectionMatrix();
+    loadModelViewMatrix();
+  } else {
+    loadProjectionMatrixStereo(eye);
+    loadModelViewMatrixStereo(eye);
+  }
 }
 
 }  // namespace ondrel

@@ -1,20 +1,9 @@
 #include "ondrel/ManipulatedFrame.h"
 
-#include <algorithm>
-
 #include "ondrel/Camera.h"
 #include "ondrel/Trackball.h"
 
 namespace ondrel {
-
-namespace {
-// Pixels to trackball units about centre: the ball fills most of the shorter window side.
-void toTrackball(const QPoint& p, const Vec& centre, const Camera& camera, float& x, float& y) {
-  const float radius = 0.5f * float(std::min(camera.screenWidth(), camera.screenHeight()));
-  x = (float(p.x()) - centre.x) / radius;
-  y = (centre.y - float(p.y())) / radius;
-}
-}  // namespace
 
 void ManipulatedFrame::startAction(Action action, const QPoint& press, const Camera& camera) {
   (void)camera;
@@ -53,11 +42,9 @@ void ManipulatedFrame::wheel(int delta, const Camera& camera) {
 
 void ManipulatedFrame::rotateBy(const QPoint& from, const QPoint& to, const Camera& camera) {
   const Vec centre = camera.projectedCoordinatesOf(_startPosition);
-  float x0, y0, x1, y1;
-  toTrackball(from, centre, camera, x0, y0);
-  toTrackball(to, centre, camera, x1, y1);
   // The drag's rotation is in camera coordinates; the frame rotates in its own.
-  const Quaternion inCamera = trackball::rotation(x0, y0, x1, y1);
+  const Quaternion inCamera =
+      trackball::dragRotation(from, to, centre, camera.screenWidth(), camera.screenHeight());
   const Quaternion cam = camera.orientation();
   const Quaternion inWorld = cam * inCamera * cam.inverse();
   rotate(_startOrientation.inverse() * inWorld * _startOrientation);

@@ -26,7 +26,7 @@ Ondrel::Ondrel(QWidget* parent, const QGLWidget* shareWidget, Qt::WindowFlags fl
 }
 
 Ondrel::~Ondrel() {
-  if (!_stateSaved && _ready) saveStateToFile();
+  if (_stage == Stage::Ready) saveStateToFile();
 }
 
 QSize Ondrel::sizeHint() const { return {600, 400}; }
@@ -104,45 +104,53 @@ QString Ondrel::stateFileName() const {
   return QStringLiteral(".%1.ondrel").arg(program);
 }
 
+bool Ondrel::isReady() const { return _stage == Stage::Ready || _stage == Stage::SavedOnClose; }
+
 void Ondrel::updateGL() {
-  if (_ready) QGLWidget::updateGL();
+  if (isReady()) QGLWidget::updateGL();
 }
 
 void Ondrel::glInit() {
-  // init() may run a nested event loop (a modal dialog); a resize then must not start over.
-  if (_initializing) return;
-  // The first call comes from the resize that show() sends while the window is not yet on
-  // screen. A dialog's event loop run from there lets the window system's first geometry win
-  // over the preferred size, and one run from a paint event recurses into painting; so the
-  // set-up waits for the event loop.
-  if (!_setUpFromEventLoop) {
-    if (_setUpScheduled) return;
-    _setUpScheduled = true;
-    QMetaObject::invokeMethod(this, [this] {
-      if (!isValid()) return;
-      makeCurrent();
-      _setUpFromEventLoop = true;
-      glInit();
-      // Resizes before the context existed set no viewport; the window may have changed
-      // size since (a dialog in init() runs the event loop), so take the size it has now.
-      const qreal ratio = devicePixelRatioF();
-      resizeGL(int(width() * ratio), int(height() * ratio));
-      update();
-    }, Qt::QueuedConnection);
+  switch (_stage) {
+  case Stage::Created:
+    // The first call comes from the resize that show() sends while the window is not yet on
+    // screen. A dialog's event loop run from there lets the window system's first geometry
+    // win over the preferred size, and one run from a paint event recurses into painting;
+    // so the set-up waits for the event loop.
+    _stage = Stage::SetUpScheduled;
+    QMetaObject::invokeMethod(this, [this] { setUpFromEventLoop(); }, Qt::QueuedConnection);
+    return;
+  case Stage::SetUpScheduled:
+  case Stage::Initializing:
+    // Already on its way; or init() runs a nested event loop (a modal dialog), and a resize
+    // from there must not start over.
+    return;
+  case Stage::Ready:
+  case Stage::SavedOnClose:
+    QGLWidget::glInit();
     return;
   }
+}
+
+void Ondrel::setUpFromEventLoop() {
+  if (!isValid()) return;
+  makeCurrent();
   QGLWidget::glInit();
+  // Resizes before the context existed set no viewport; the window may have changed size
+  // since (a dialog in init() runs the event loop), so take the size it has now.
+  const qreal ratio = devicePixelRatioF();
+  resizeGL(int(width() * ratio), int(height() * ratio));
+  update();
 }
 
 void Ondrel::glDraw() {
   // Nothing is drawn before init() has run.
-  if (!_ready) return;
+  if (!isReady()) return;
   QGLWidget::glDraw();
 }
 
 void Ondrel::initializeGL() {
-  _initializing = true;
-  glClearColor(_backgroundColor.redF(), _backgroundColor.greenF(), _backgroundColor.blueF(), 1.0f);
+  _stage = Stage::Initializing;
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
@@ -157,8 +165,7 @@ void Ondrel::initializeGL() {
   _camera->setScreenWidthAndHeight(width(), height());
   init();
   makeCurrent();
-  _initializing = false;
-  _ready = true;
+  _stage = Stage::Ready;
   emit viewerInitialized();
 }
 
@@ -169,14 +176,24 @@ void Ondrel::resizeGL(int width, int height) {
 }
 
 void Ondrel::preDraw() {
+  if (_eyeDrawn != Camera::Eye::Mono) glDrawBuffer(_eyeDrawn == Camera::Eye::Left ? GL_BACK_LEFT : GL_BACK_RIGHT);
   glClearColor(_backgroundColor.redF(), _backgroundColor.greenF(), _backgroundColor.blueF(), 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  _camera->loadProjectionMatrix();
-  _camera->loadModelViewMatrix();
+  _camera->loadMatrices(_eyeDrawn);
 }
 
 void Ondrel::postDraw() {
   drawOverlays();
+}
+
+void Ondrel::drawView(Camera::Eye eye) {
+  _eyeDrawn = eye;
+  preDraw();
+  if (_cameraIsManipulated)
+    quickSketch();
+  else
+    draw();
+  postDraw();
 }
 
 void Ondrel::paintGL() {
@@ -186,26 +203,11 @@ void Ondrel::paintGL() {
   const qreal ratio = devicePixelRatioF();
   glViewport(0, 0, GLint(width() * ratio), GLint(height() * ratio));
   if (_stereo) {
-    for (const auto eye : {Camera::Eye::Left, Camera::Eye::Right}) {
-      glDrawBuffer(eye == Camera::Eye::Left ? GL_BACK_LEFT : GL_BACK_RIGHT);
-      glClearColor(_backgroundColor.redF(), _backgroundColor.greenF(), _backgroundColor.blueF(), 1.0f);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      _camera->loadProjectionMatrixStereo(eye);
-      _camera->loadModelViewMatrixStereo(eye);
-      if (_cameraIsManipulated)
-        quickSketch();
-      else
-        draw();
-      postDraw();
-    }
+    drawView(Camera::Eye::Left);
+    drawView(Camera::Eye::Right);
     glDrawBuffer(GL_BACK);
   } else {
-    preDraw();
-    if (_cameraIsManipulated)
-      quickSketch();
-    else
-      draw();
-    postDraw();
+    drawView(Camera::Eye::Mono);
   }
   countFrame();
   emit drawFinished(true);
@@ -223,7 +225,8 @@ void Ondrel::countFrame() {
 }
 
 void Ondrel::closeEvent(QCloseEvent* event) {
-  if (_ready) _stateSaved = saveStateToFile();
+  // Saved here while the window still exists; the destructor saves only if this did not.
+  if (isReady() && saveStateToFile()) _stage = Stage::SavedOnClose;
   QGLWidget::closeEvent(event);
 }
 

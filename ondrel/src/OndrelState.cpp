@@ -24,32 +24,14 @@ bool Ondrel::restoreStateFromFile() {
              qPrintable(file.fileName()), qPrintable(error));
     return false;
   }
-  _camera->setSceneRadius(state->sceneRadius);
-  _camera->setSceneCenter(state->sceneCenter);
-  _camera->setFieldOfView(state->fieldOfView);
-  _camera->frame()->setPositionAndOrientation(state->cameraPosition, state->cameraOrientation);
-  _axisIsDrawn = state->axisIsDrawn;
-  _gridIsDrawn = state->gridIsDrawn;
-  _fpsIsDisplayed = state->fpsIsDisplayed;
-  emit axisIsDrawnChanged(_axisIsDrawn);
-  emit gridIsDrawnChanged(_gridIsDrawn);
-  emit FPSIsDisplayedChanged(_fpsIsDisplayed);
-  setStereoDisplay(state->stereo);
+  state->applyTo(*this);
+  // The setters redraw for the options they change; the camera has moved too.
   updateGL();
   return true;
 }
 
 bool Ondrel::saveStateToFile() {
-  ViewerState state;
-  state.cameraPosition = _camera->position();
-  state.cameraOrientation = _camera->orientation();
-  state.fieldOfView = _camera->fieldOfView();
-  state.sceneRadius = _camera->sceneRadius();
-  state.sceneCenter = _camera->sceneCenter();
-  state.axisIsDrawn = _axisIsDrawn;
-  state.gridIsDrawn = _gridIsDrawn;
-  state.fpsIsDisplayed = _fpsIsDisplayed;
-  state.stereo = _stereo;
+  const ViewerState state = ViewerState::of(*this);
 
   // QSaveFile writes beside the target and renames on commit: the old file stays whole
   // until the new one is complete.

@@ -1,5 +1,6 @@
 #include "ondrel/Trackball.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ondrel::trackball {
@@ -17,6 +18,12 @@ Quaternion rotation(float x0, float y0, float x1, float y1) {
   Quaternion q(axis.x, axis.y, axis.z, a * b);
   q.normalize();
   return q;
+}
+
+Quaternion dragRotation(const QPoint& from, const QPoint& to, const Vec& centre, int width, int height) {
+  const float radius = 0.5f * float(std::min(width, height));
+  return rotation((float(from.x()) - centre.x) / radius, (centre.y - float(from.y())) / radius,
+                  (float(to.x()) - centre.x) / radius, (centre.y - float(to.y())) / radius);
 }
 
 }  // namespace ondrel::trackball

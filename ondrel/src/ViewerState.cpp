@@ -4,42 +4,122 @@
 #include <QStringList>
 
 #include <cmath>
+#include <functional>
 #include <vector>
+
+#include "ondrel/Ondrel.h"
 
 namespace ondrel {
 
 namespace {
 const char* const header = "# Ondrel viewer state";
+const char* const versionKey = "version";
 const int formatVersion = 1;
 
 QString number(double value) { return QString::number(value, 'g', 17); }
 
-// Every key with its value count, in file order.
-const std::vector<std::pair<QString, int>>& keys() {
-  static const std::vector<std::pair<QString, int>> table = {
-      {"version", 1},    {"cameraPosition", 3}, {"cameraOrientation", 4}, {"fieldOfView", 1},
-      {"sceneRadius", 1}, {"sceneCenter", 3},   {"axisIsDrawn", 1},       {"gridIsDrawn", 1},
-      {"fpsIsDisplayed", 1}, {"stereo", 1}};
+// How a field's type becomes numbers in the file and back.
+template <class T>
+struct Codec;
+template <>
+struct Codec<float> {
+  static constexpr int count = 1;
+  static void write(float v, double* out) { out[0] = v; }
+  static float read(const double* in) { return float(in[0]); }
+};
+template <>
+struct Codec<bool> {
+  static constexpr int count = 1;
+  static void write(bool v, double* out) { out[0] = v ? 1.0 : 0.0; }
+  static bool read(const double* in) { return in[0] != 0.0; }
+};
+template <>
+struct Codec<Vec> {
+  static constexpr int count = 3;
+  static void write(const Vec& v, double* out) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+  }
+  static Vec read(const double* in) { return {float(in[0]), float(in[1]), float(in[2])}; }
+};
+template <>
+struct Codec<Quaternion> {
+  static constexpr int count = 4;
+  static void write(const Quaternion& q, double* out) {
+    for (int i = 0; i < 4; ++i) out[i] = q[i];
+  }
+  static Quaternion read(const double* in) { return {in[0], in[1], in[2], in[3]}; }
+};
+
+// One line of the file: its key and value count, how it is written and read (with the check
+// that refuses a value out of range), and where it lives in the viewer.
+struct Field {
+  const char* key;
+  int count;
+  std::function<void(const ViewerState&, double*)> write;
+  std::function<QString(ViewerState&, const double*)> read;
+  std::function<void(const Ondrel&, ViewerState&)> capture;
+  std::function<void(Ondrel&, const ViewerState&)> restore;
+};
+
+template <class T>
+Field field(const char* key, T ViewerState::*member, std::function<T(const Ondrel&)> get,
+            std::function<void(Ondrel&, const T&)> set, std::function<QString(const T&)> check = {}) {
+  return {key, Codec<T>::count,
+          [member](const ViewerState& s, double* out) { Codec<T>::write(s.*member, out); },
+          [member, check](ViewerState& s, const double* in) {
+            s.*member = Codec<T>::read(in);
+            return check ? check(s.*member) : QString();
+          },
+          [member, get](const Ondrel& v, ViewerState& s) { s.*member = get(v); },
+          [member, set](Ondrel& v, const ViewerState& s) { set(v, s.*member); }};
+}
+
+const std::vector<Field>& fields() {
+  static const std::vector<Field> table = {
+      field<Vec>("cameraPosition", &ViewerState::cameraPosition, [](const Ondrel& v) { return v.camera()->position(); },
+                 [](Ondrel& v, const Vec& p) { v.camera()->setPosition(p); }),
+      field<Quaternion>(
+          "cameraOrientation", &ViewerState::cameraOrientation,
+          [](const Ondrel& v) { return v.camera()->orientation(); },
+          [](Ondrel& v, const Quaternion& q) { v.camera()->setOrientation(q); },
+          [](const Quaternion& q) {
+            const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+            return std::fabs(norm - 1.0) > 1e-3 ? QStringLiteral("the camera orientation is no rotation") : QString();
+          }),
+      field<float>("fieldOfView", &ViewerState::fieldOfView, [](const Ondrel& v) { return v.camera()->fieldOfView(); },
+                   [](Ondrel& v, const float& f) { v.camera()->setFieldOfView(f); },
+                   [](const float& f) {
+                     return f > 0.0f && f < 3.1f ? QString() : QStringLiteral("field of view out of range");
+                   }),
+      field<float>("sceneRadius", &ViewerState::sceneRadius, [](const Ondrel& v) { return v.sceneRadius(); },
+                   [](Ondrel& v, const float& r) { v.setSceneRadius(r); },
+                   [](const float& r) { return r > 0.0f ? QString() : QStringLiteral("scene radius out of range"); }),
+      field<Vec>("sceneCenter", &ViewerState::sceneCenter, [](const Ondrel& v) { return v.sceneCenter(); },
+                 [](Ondrel& v, const Vec& c) { v.setSceneCenter(c); }),
+      field<bool>("axisIsDrawn", &ViewerState::axisIsDrawn, [](const Ondrel& v) { return v.axisIsDrawn(); },
+                  [](Ondrel& v, const bool& on) { v.setAxisIsDrawn(on); }),
+      field<bool>("gridIsDrawn", &ViewerState::gridIsDrawn, [](const Ondrel& v) { return v.gridIsDrawn(); },
+                  [](Ondrel& v, const bool& on) { v.setGridIsDrawn(on); }),
+      field<bool>("fpsIsDisplayed", &ViewerState::fpsIsDisplayed, [](const Ondrel& v) { return v.FPSIsDisplayed(); },
+                  [](Ondrel& v, const bool& on) { v.setFPSIsDisplayed(on); }),
+      field<bool>("stereo", &ViewerState::stereo, [](const Ondrel& v) { return v.displaysInStereo(); },
+                  [](Ondrel& v, const bool& on) { v.setStereoDisplay(on); }),
+  };
   return table;
 }
 }  // namespace
 
 QString ViewerState::toText() const {
-  const Quaternion& q = cameraOrientation;
-  QStringList lines{QString::fromLatin1(header),
-                    QStringLiteral("version %1").arg(formatVersion),
-                    QStringLiteral("cameraPosition %1 %2 %3")
-                        .arg(number(cameraPosition.x), number(cameraPosition.y), number(cameraPosition.z)),
-                    QStringLiteral("cameraOrientation %1 %2 %3 %4")
-                        .arg(number(q.x()), number(q.y()), number(q.z()), number(q.w())),
-                    QStringLiteral("fieldOfView %1").arg(number(fieldOfView)),
-                    QStringLiteral("sceneRadius %1").arg(number(sceneRadius)),
-                    QStringLiteral("sceneCenter %1 %2 %3")
-                        .arg(number(sceneCenter.x), number(sceneCenter.y), number(sceneCenter.z)),
-                    QStringLiteral("axisIsDrawn %1").arg(int(axisIsDrawn)),
-                    QStringLiteral("gridIsDrawn %1").arg(int(gridIsDrawn)),
-                    QStringLiteral("fpsIsDisplayed %1").arg(int(fpsIsDisplayed)),
-                    QStringLiteral("stereo %1").arg(int(stereo))};
+  QStringList lines{QString::fromLatin1(header), QStringLiteral("%1 %2").arg(versionKey).arg(formatVersion)};
+  for (const Field& f : fields()) {
+    double values[4];
+    f.write(*this, values);
+    QStringList words{QString::fromLatin1(f.key)};
+    for (int i = 0; i < f.count; ++i) words << number(values[i]);
+    lines << words.join(' ');
+  }
   return lines.join('\n') + '\n';
 }
 
@@ -48,6 +128,12 @@ std::optional<ViewerState> ViewerState::fromText(const QString& text, QString* e
     if (error) *error = why;
     return std::nullopt;
   };
+  auto countOf = [](const QString& key) {
+    if (key == QLatin1String(versionKey)) return 1;
+    for (const Field& f : fields())
+      if (key == QLatin1String(f.key)) return f.count;
+    return -1;
+  };
 
   QMap<QString, std::vector<double>> values;
   const QStringList lines = text.split('\n');
@@ -55,9 +141,7 @@ std::optional<ViewerState> ViewerState::fromText(const QString& text, QString* e
     const QString line = lines[i].trimmed();
     if (line.isEmpty() || line.startsWith('#')) continue;
     const QStringList words = line.split(' ', Qt::SkipEmptyParts);
-    int expected = -1;
-    for (const auto& [key, count] : keys())
-      if (key == words[0]) expected = count;
+    const int expected = countOf(words[0]);
     if (expected < 0) return fail(QStringLiteral("line %1: unknown entry \"%2\"").arg(i + 1).arg(words[0]));
     if (words.size() != expected + 1)
       return fail(QStringLiteral("line %1: \"%2\" takes %3 values").arg(i + 1).arg(words[0]).arg(expected));
@@ -70,28 +154,26 @@ std::optional<ViewerState> ViewerState::fromText(const QString& text, QString* e
     }
     values[words[0]] = numbers;
   }
-  for (const auto& entry : keys())
-    if (!values.contains(entry.first)) return fail(QStringLiteral("\"%1\" is missing").arg(entry.first));
-  if (values["version"][0] != formatVersion) return fail(QStringLiteral("unknown version"));
+  if (!values.contains(versionKey)) return fail(QStringLiteral("\"%1\" is missing").arg(versionKey));
+  if (values[versionKey][0] != formatVersion) return fail(QStringLiteral("unknown version"));
 
   ViewerState state;
-  const auto& p = values["cameraPosition"];
-  state.cameraPosition = Vec(float(p[0]), float(p[1]), float(p[2]));
-  const auto& q = values["cameraOrientation"];
-  const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-  if (std::fabs(norm - 1.0) > 1e-3) return fail(QStringLiteral("the camera orientation is no rotation"));
-  state.cameraOrientation = Quaternion(q[0], q[1], q[2], q[3]);
-  state.fieldOfView = float(values["fieldOfView"][0]);
-  if (!(state.fieldOfView > 0.0f && state.fieldOfView < 3.1f)) return fail(QStringLiteral("field of view out of range"));
-  state.sceneRadius = float(values["sceneRadius"][0]);
-  if (!(state.sceneRadius > 0.0f)) return fail(QStringLiteral("scene radius out of range"));
-  const auto& c = values["sceneCenter"];
-  state.sceneCenter = Vec(float(c[0]), float(c[1]), float(c[2]));
-  state.axisIsDrawn = values["axisIsDrawn"][0] != 0.0;
-  state.gridIsDrawn = values["gridIsDrawn"][0] != 0.0;
-  state.fpsIsDisplayed = values["fpsIsDisplayed"][0] != 0.0;
-  state.stereo = values["stereo"][0] != 0.0;
+  for (const Field& f : fields()) {
+    if (!values.contains(f.key)) return fail(QStringLiteral("\"%1\" is missing").arg(f.key));
+    const QString why = f.read(state, values[f.key].data());
+    if (!why.isEmpty()) return fail(why);
+  }
   return state;
+}
+
+ViewerState ViewerState::of(const Ondrel& viewer) {
+  ViewerState state;
+  for (const Field& f : fields()) f.capture(viewer, state);
+  return state;
+}
+
+void ViewerState::applyTo(Ondrel& viewer) const {
+  for (const Field& f : fields()) f.restore(viewer, *this);
 }
 
 }  // namespace ondrel

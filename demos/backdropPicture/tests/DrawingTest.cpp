@@ -4,11 +4,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "GLCapture.h"
 #include "MessageLog.h"
 #include "ProbedViewer.h"
+#include "ReadyViewer.h"
 #include "TestImages.h"
 
 namespace {
@@ -20,23 +23,14 @@ struct FedVertex {
   QPointF texture;
 };
 
-// Runs draw under feedback mode and returns every polygon vertex it sent.
-template <class Draw>
-std::vector<FedVertex> captureFeedback(Draw draw) {
-  std::vector<GLfloat> buffer(4096);
-  glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
-  glRenderMode(GL_FEEDBACK);
-  draw();
-  const GLint used = glRenderMode(GL_RENDER);
+// Every polygon vertex draw sends, as the window sees it.
+std::vector<FedVertex> captureFeedback(const std::function<void()>& draw) {
   std::vector<FedVertex> vertices;
-  for (GLint i = 0; i < used;) {
-    const GLint token = GLint(buffer[i++]);
-    if (token != GL_POLYGON_TOKEN) qFatal("unexpected feedback token %d", token);
-    const GLint count = GLint(buffer[i++]);
-    for (GLint v = 0; v < count; ++v, i += 11) {
-      const GLfloat* d = &buffer[i];
-      vertices.push_back({{d[0], d[1]}, QColor::fromRgbF(d[3], d[4], d[5], d[6]), {d[7], d[8]}});
-    }
+  for (const ondrel::testing::FedVertex& v : ondrel::testing::feedbackOf(draw)) {
+    if (v.kind != GL_POLYGON_TOKEN) qFatal("unexpected feedback token %d", v.kind);
+    vertices.push_back({{v.window.x, v.window.y},
+                        QColor::fromRgbF(v.color[0], v.color[1], v.color[2], v.color[3]),
+                        {v.texture[0], v.texture[1]}});
   }
   return vertices;
 }
@@ -89,10 +83,7 @@ private slots:
 
   void init() {
     _viewer = std::make_unique<ProbedViewer>();
-    _viewer->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_viewer.get()));
-    QTRY_VERIFY(_viewer->isReady());
-    QCOMPARE(_viewer->size(), QSize(600, 400));
+    QVERIFY(ondrel::testing::showReady(*_viewer));
     _log = std::make_unique<MessageLog>();
   }
 

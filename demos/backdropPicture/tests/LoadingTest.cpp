@@ -8,6 +8,7 @@
 
 #include "MessageLog.h"
 #include "ProbedViewer.h"
+#include "ReadyViewer.h"
 #include "TestImages.h"
 
 class LoadingTest : public QObject {
@@ -32,9 +33,7 @@ private slots:
 
   void init() {
     _viewer = std::make_unique<ProbedViewer>();
-    _viewer->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_viewer.get()));
-    QTRY_VERIFY(_viewer->isReady());
+    QVERIFY(ondrel::testing::showReady(*_viewer));
     _log = std::make_unique<MessageLog>();
   }
 

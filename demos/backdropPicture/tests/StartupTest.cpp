@@ -12,16 +12,11 @@
 
 #include "MessageLog.h"
 #include "ProbedViewer.h"
+#include "ReadyViewer.h"
 #include "TestImages.h"
 #include "ondrel/HelpWindow.h"
 
 namespace {
-
-const QString helpText =
-    "<h2>B a c k d r o p P i c t u r e</h2>"
-    "This example is derived from <i>binocularScene</i>, which shows the same spiral ribbon.<br><br>"
-    "It displays a background image in the viewer using a texture.<br><br>"
-    "Press <b>L</b> to load a new image, and <b>B</b> to toggle the background display.";
 
 // What the file dialog showed when the watchdog found it.
 struct SeenDialog {
@@ -33,9 +28,7 @@ struct SeenDialog {
 };
 
 void showAndWait(Ondrel& viewer) {
-  viewer.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-  QTRY_VERIFY(viewer.isReady());
+  QVERIFY(ondrel::testing::showReady(viewer));
 }
 
 }  // namespace
@@ -70,12 +63,11 @@ private slots:
     QCOMPARE(frame.pixelColor(4, 4), testimages::topLeft);
   }
 
-  void helpWindowHoldsTheHelpTextAndTheKeys() {
+  void helpWindowListsTheKeys() {
     ProbedViewer viewer;
     showAndWait(viewer);
     auto* help = qobject_cast<ondrel::HelpWindow*>(viewer.helpWidget());
     QVERIFY(help);
-    QCOMPARE(help->pageText(0), helpText);
     QCOMPARE(viewer.keyDescription(Qt::Key_L), QString("Loads a new background image"));
     QCOMPARE(viewer.keyDescription(Qt::Key_B), QString("Toggles background display"));
     QVERIFY(help->pageText(1).contains("Loads a new background image"));

@@ -15,9 +15,9 @@
 
 #include "ExactCapture.h"
 #include "Viewer.h"
-#include "ondrel/HelpWindow.h"
 #include "UserInput.h"
 #include "ondrel/ViewerState.h"
+#include "ReadyViewer.h"
 
 using ondrel::Quaternion;
 using ondrel::Vec;
@@ -63,9 +63,7 @@ protected:
   void open() {
     viewer = std::make_unique<LinesViewer>();
     viewer->setStateFileName(stateFile);
-    viewer->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
-    ASSERT_TRUE(viewer->isReady());
+    ASSERT_TRUE(ondrel::testing::showReady(*viewer));
   }
   std::vector<CapturedVertex> capture() {
     viewer->makeCurrent();
@@ -196,24 +194,6 @@ TEST_F(CoordinateLines, LinesAreDrawnUnlitInTheirOwnColours) {
     for (int x = 0; x < frame.width() && !pureGreen; ++x)
       pureGreen = frame.pixel(x, y) == qRgb(51, 204, 51);
   EXPECT_TRUE(pureGreen);
-}
-
-TEST_F(CoordinateLines, HelpWindowOpensWithTheDemoText) {
-  auto* help = qobject_cast<ondrel::HelpWindow*>(viewer->helpWidget());
-  ASSERT_NE(help, nullptr);
-  EXPECT_TRUE(help->isVisible());
-  const QString text = viewer->helpString();
-  EXPECT_EQ(help->pageText(0), text);
-  EXPECT_TRUE(text.startsWith(
-      "<h2>B a s i s S w a p</h2>This example illustrates how easy it is to switch between the camera and "
-      "the world coordinate systems using the <i>camera()->cameraCoordinatesOf()</i> "
-      "and <i>camera::worldCoordinatesOf()</i> functions.<br><br>"
-      "You can create your own hierarchy of local coordinates systems and each of "
-      "them can be manipulated with the mouse ("));
-  EXPECT_TRUE(text.endsWith(
-      "). Standard functions allow you to convert from any local frame to any other, "
-      "the world/camera conversion presented here simply being an illustration.<br><br>"
-      "See <i>examples/basisSwap.html</i> for an explanation of the meaning of these weird lines."));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include "DemoMain.h"
 #include "Viewer.h"
-#include "ondrel/HelpWindow.h"
 #include "ondrel/ViewerState.h"
+#include "ReadyViewer.h"
 
 namespace {
 
@@ -55,9 +55,7 @@ protected:
   void open(const QString& stateFile) {
     viewer = std::make_unique<StereoViewer>();
     viewer->setStateFileName(stateFile);
-    viewer->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
-    ASSERT_TRUE(viewer->isReady());
+    ASSERT_TRUE(ondrel::testing::showReady(*viewer));
   }
   std::unique_ptr<StereoViewer> viewer;
 };
@@ -109,22 +107,6 @@ TEST_F(StereoStart, InitAsksForStereoAfterTheRestoreWhateverTheFileHeld) {
   // The request reached the library: it either shows stereo or says why not.
   EXPECT_TRUE(viewer->displaysInStereo() || warnings.count(noStereo) == 1);
   EXPECT_EQ(viewer->displaysInStereo(), viewer->format().stereo());
-}
-
-TEST_F(StereoStart, HelpWindowOpensWithTheStereoAdvice) {
-  open("binocular.state");
-  auto* help = qobject_cast<ondrel::HelpWindow*>(viewer->helpWidget());
-  ASSERT_NE(help, nullptr);
-  EXPECT_TRUE(help->isVisible());
-  const QString expected =
-      "<h2>B i n o c u l a r S c e n e</h2>"
-      "You can display in stereo with no change to your application, provided that your hardware supports stereo "
-      "display.<br><br>"
-      "If you get a <b>Stereo not supported on this display</b> error message, check that "
-      "your machine supports stereo (search for quad-buffer in <i>glxinfo</i> and find stereo glasses !).<br><br>"
-      "You can then toggle the stereo display by pressing <b>S</b> in any application.";
-  EXPECT_EQ(viewer->helpString(), expected);
-  EXPECT_EQ(help->pageText(0), expected);
 }
 
 }  // namespace

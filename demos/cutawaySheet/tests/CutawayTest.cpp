@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "FrameCapture.h"
+#include "ReadyViewer.h"
 #include "Viewer.h"
 #include "UserInput.h"
-#include "ondrel/HelpWindow.h"
 
 Q_DECLARE_METATYPE(ondrel::Vec)
 
@@ -19,15 +19,6 @@ using ondrel::Quaternion;
 using ondrel::Vec;
 
 namespace {
-
-const QString helpText =
-    "<h2>C u t a w a y S h e e t</h2>"
-    "The standard OpenGL <i>GL_CLIP_PLANE</i> feature is used to add an additionnal clipping "
-    "plane in the scene, which position and orientation are set by a <b>ManipulatedFrame</b>.<br><br>"
-    "Hold the <b>Control</b> key pressed down while using the mouse to modify the plane orientation (left button) "
-    "and position (right button) and to interactively see the clipped result.<br><br>"
-    "Since the plane equation is defined with respect to the current modelView matrix, a constant equation (normal"
-    "along the Z axis) can be used since we transformed the coordinates system using the <b>matrix()</b> method.";
 
 // Depth read-back puts a pixel's point this close to the surface drawn there.
 constexpr float tolerance = 0.01f;
@@ -109,9 +100,8 @@ private:
     auto viewer = std::make_unique<CapturingViewer>();
     viewer->setStateFileName(QString("viewer-%1.ondrel").arg(++_viewersOpened));
     lookFrom(*viewer->camera(), eye);
-    viewer->show();
-    if (!QTest::qWaitForWindowExposed(viewer.get())) return nullptr;
-    if (!QTest::qWaitFor([&] { return viewer->isReady() && !viewer->frames.empty(); })) return nullptr;
+    if (!ondrel::testing::showReady(*viewer)) return nullptr;
+    if (!QTest::qWaitFor([&] { return !viewer->frames.empty(); })) return nullptr;
     return viewer;
   }
 
@@ -124,7 +114,7 @@ private slots:
     QVERIFY(QDir::setCurrent(_folder.path()));
   }
 
-  void initHandsTheViewerAnIdentityFrameAndOpensHelp() {
+  void initHandsTheViewerAnIdentityFrame() {
     auto viewer = openViewer({0.0f, 0.0f, 3.0f});
     QVERIFY(viewer);
     const ondrel::ManipulatedFrame* frame = viewer->manipulatedFrame();
@@ -133,9 +123,6 @@ private slots:
     QCOMPARE(frame->orientation().angle(), 0.0);
     viewer->makeCurrent();
     QVERIFY(glIsEnabled(GL_CLIP_PLANE0));
-    auto* help = qobject_cast<ondrel::HelpWindow*>(viewer->helpWidget());
-    QVERIFY(help && help->isVisible());
-    QCOMPARE(help->pageText(0), helpText);
   }
 
   void firstFrameIsAlreadyCut_data() { addViewpoints(); }

@@ -12,7 +12,7 @@
 
 #include "SketchViewer.h"
 #include "UserInput.h"
-#include "ondrel/HelpWindow.h"
+#include "ReadyViewer.h"
 
 namespace {
 
@@ -21,9 +21,7 @@ protected:
   void SetUp() override {
     viewer = std::make_unique<SketchViewer>();
     viewer->setStateFileName("quickSketch.state");
-    viewer->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
-    ASSERT_TRUE(viewer->isReady());
+    ASSERT_TRUE(ondrel::testing::showReady(*viewer));
   }
   void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
     ondrel::testing::sendMouse(viewer.get(), type, at, button, held);
@@ -80,19 +78,6 @@ TEST_F(QuickSketchViewer, TubeIsShinyOnBothSides) {
   for (int y = 0; y < frame.height(); ++y)
     for (int x = 0; x < frame.width(); ++x) brightest = std::max(brightest, qMin(qMin(qRed(frame.pixel(x, y)), qGreen(frame.pixel(x, y))), qBlue(frame.pixel(x, y))));
   EXPECT_GT(brightest, 200);
-}
-
-TEST_F(QuickSketchViewer, HelpWindowOpensAtStartWithTheDemoText) {
-  auto* help = qobject_cast<ondrel::HelpWindow*>(viewer->helpWidget());
-  ASSERT_NE(help, nullptr);
-  EXPECT_TRUE(help->isVisible());
-  const QString expected =
-      "<h2>Q u i c k S k e t c h</h2>"
-      "The <code>quickSketch()</code> function is called instead of <code>draw()</code> when the camera "
-      "is manipulated. Providing such a simplified version of <code>draw()</code> allows for interactive "
-      "frame rates when the camera is moved, even for very complex scenes.";
-  EXPECT_EQ(viewer->helpString(), expected);
-  EXPECT_EQ(help->pageText(0), expected);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "SketchViewer.h"
+#include "ReadyViewer.h"
 
 using ondrel::Vec;
 using ondrel::testing::CapturedVertex;
@@ -117,8 +118,7 @@ class TubeSpiral : public ::testing::TestWithParam<Level> {
 protected:
   void SetUp() override {
     viewer = std::make_unique<SketchViewer>();
-    viewer->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+    ASSERT_TRUE(ondrel::testing::showReady(*viewer));
     viewer->makeCurrent();
   }
   void drawLevel() {

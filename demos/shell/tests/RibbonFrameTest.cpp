@@ -1,11 +1,8 @@
 // The ribbon as a viewer shows it: lit, red-orange at the bottom, blue at the top.
 #include <QImage>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "HelixRibbon.h"
-#include "ondrel/Ondrel.h"
+#include "ReadyViewerTest.h"
 
 namespace {
 
@@ -14,14 +11,7 @@ protected:
   void draw() override { drawHelixRibbon(); }
 };
 
-class RibbonFrame : public ::testing::Test {
-protected:
-  void SetUp() override {
-    viewer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
-  }
-  RibbonViewer viewer;
-};
+using RibbonFrame = ondrel::testing::ReadyViewerTest<RibbonViewer>;
 
 bool reddish(QRgb p) { return qRed(p) > 2 * qBlue(p) && qRed(p) > 80; }
 bool bluish(QRgb p) { return qBlue(p) > 2 * qRed(p) && qBlue(p) > 80; }

@@ -62,7 +62,7 @@ private slots:
   void spiralIsDrawnUnderTheTexts();
   void lightingIsOnAgainAfterDraw_data();
   void lightingIsOnAgainAfterDraw();
-  void helpText();
+  void helpWindowListsTheFiveKeys();
 };
 
 void StatusDisplayTest::textsAfterKeys_data() {
@@ -165,24 +165,14 @@ void StatusDisplayTest::lightingIsOnAgainAfterDraw() {
   QVERIFY(session.viewer().lightingAfterDraw);
 }
 
-void StatusDisplayTest::helpText() {
-  const QString expected =
-      "<h2>T e t h e r e d L e n s</h2>"
-      "The camera frame can be constrained to limit the camera displacements.<br><br>"
-      "Try the different translation (press <b>G</b> and <b>T</b>) and rotation "
-      "(<b>D</b> and <b>R</b>) constraints while moving the camera with the mouse. "
-      "The constraints can be defined with respect to various coordinates "
-      "systems : press <b>Space</b> to switch.<br><br>"
-      "You can easily define your own constraints to create a specific camera constraint.";
+void StatusDisplayTest::helpWindowListsTheFiveKeys() {
   ViewerSession session;
   Ondrel& viewer = session.viewer();
-  QCOMPARE(viewer.helpString(), expected);
 
-  // init() opened the help window with the text and the demo's five key descriptions.
+  // init() opened the help window with the demo's five key descriptions.
   auto* help = qobject_cast<ondrel::HelpWindow*>(viewer.helpWidget());
   QVERIFY(help);
   QVERIFY(help->isVisible());
-  QCOMPARE(help->pageText(0), expected);
   const QPair<int, const char*> keys[] = {{Qt::Key_G, "Change translation constraint direction"},
                                           {Qt::Key_D, "Change rotation constraint direction"},
                                           {Qt::Key_Space, "Change constraint reference"},

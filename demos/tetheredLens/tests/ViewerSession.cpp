@@ -1,6 +1,7 @@
 #include "ViewerSession.h"
 
 #include "UserInput.h"
+#include "ReadyViewer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -27,9 +28,7 @@ ViewerSession::ViewerSession() : _previousDirectory(QDir::currentPath()) {
   QDir::setCurrent(_directory.path());
   _viewer = std::make_unique<RecordingViewer>();
   _viewer->setWindowTitle("tetheredLens");
-  _viewer->show();
-  if (!QTest::qWaitForWindowExposed(_viewer.get())) qFatal("the viewer window never showed");
-  if (!QTest::qWaitFor([this] { return _viewer->isReady(); }, 5000)) qFatal("the viewer never ran init()");
+  if (!ondrel::testing::showReady(*_viewer)) qFatal("the viewer never became ready to draw");
 }
 
 ViewerSession::~ViewerSession() {

@@ -11,7 +11,8 @@ namespace ondrel {
 
 class Camera {
 public:
-  enum class Eye { Left, Right };
+  // Mono is the camera itself; Left and Right are the stereo eyes either side of it.
+  enum class Eye { Mono, Left, Right };
 
   Camera();
   ~Camera();
@@ -78,6 +79,8 @@ public:
   void getStereoModelViewMatrix(Eye eye, double m[16]) const;
   void loadProjectionMatrixStereo(Eye eye) const;
   void loadModelViewMatrixStereo(Eye eye) const;
+  // Loads both matrices for eye: the camera's own for Mono, the eye's otherwise.
+  void loadMatrices(Eye eye) const;
 
 private:
   float eyeOffset(Eye eye) const;

@@ -10,7 +10,6 @@ class ManipulatedCameraFrame : public ManipulatedFrame {
 protected:
   void rotateBy(const QPoint& from, const QPoint& to, const Camera& camera) override;
   void translateBy(const QPoint& from, const QPoint& to, const Camera& camera) override;
-  void zoomBy(float amount, const Camera& camera) override;
 };
 
 }  // namespace ondrel

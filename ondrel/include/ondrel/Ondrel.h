@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Camera.h"
+#include "Drawing.h"
 #include "ManipulatedFrame.h"
 #include "Vec.h"
 
@@ -50,7 +51,7 @@ public:
   bool displaysInStereo() const { return _stereo; }
   bool isFullScreen() const { return _fullScreen; }
   // True once init() has run: only then do the setters redraw.
-  bool isReady() const { return _ready; }
+  bool isReady() const;
   // Frames per second over the last second while frames are drawn.
   float currentFPS() const { return _fps; }
 
@@ -67,12 +68,12 @@ public:
   // Puts back the matrices current before startScreenCoordinatesSystem().
   void stopScreenCoordinatesSystem() const;
 
-  // A lit solid arrow from the local origin along +z; a negative radius means length / 20.
-  static void drawArrow(float length = 1.0f, float radius = -1.0f, int nbSubdivisions = 12);
-  // Three arrows along x (red), y (green) and z (blue).
-  static void drawAxis(float length = 1.0f);
-  // A square grid in the z = 0 plane, size on each side of the origin.
-  static void drawGrid(float size = 1.0f, int nbSubdivisions = 10);
+  // The library's drawing helpers (ondrel/Drawing.h), reachable through the widget.
+  static void drawArrow(float length = 1.0f, float radius = -1.0f, int nbSubdivisions = 12) {
+    ondrel::drawArrow(length, radius, nbSubdivisions);
+  }
+  static void drawAxis(float length = 1.0f) { ondrel::drawAxis(length); }
+  static void drawGrid(float size = 1.0f, int nbSubdivisions = 10) { ondrel::drawGrid(size, nbSubdivisions); }
 
   // The text the help window shows for key; a demo's text replaces the library's own.
   void setKeyDescription(int key, const QString& description);
@@ -148,9 +149,12 @@ protected:
   virtual void endSelection(const QPoint& point);
   virtual void postSelection(const QPoint& point) { (void)point; }
 
-  // What every frame does around draw(): clear and load the camera; then the overlays.
+  // What every view does around draw(): clear and load the camera of the eye being drawn;
+  // then the overlays.
   virtual void preDraw();
   virtual void postDraw();
+  // One view of the frame: the whole of it in mono, or one eye's buffer in stereo.
+  void drawView(ondrel::Camera::Eye eye);
 
   void initializeGL() override;
   void resizeGL(int width, int height) override;
@@ -165,6 +169,11 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
+  // The widget's life: shown, set up from the event loop, init() running, drawing; and,
+  // once the close has saved the state, drawing still but with nothing left to save.
+  enum class Stage { Created, SetUpScheduled, Initializing, Ready, SavedOnClose };
+
+  void setUpFromEventLoop();
   void drawOverlays();
   void displayFPS();
   void countFrame();
@@ -183,12 +192,9 @@ private:
   bool _fpsIsDisplayed{};
   bool _stereo{};
   bool _fullScreen{};
-  bool _ready{};
-  bool _initializing{};
-  bool _setUpScheduled{};
-  bool _setUpFromEventLoop{};
+  Stage _stage{Stage::Created};
+  ondrel::Camera::Eye _eyeDrawn{ondrel::Camera::Eye::Mono};
   bool _cameraIsManipulated{};
-  bool _stateSaved{};
   int _selectedName{-1};
   unsigned _selectBuffer[4 * 1024]{};
   float _fps{};

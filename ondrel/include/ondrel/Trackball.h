@@ -1,6 +1,8 @@
 // Shoemake's arcball on Bell's surface: the rotation a mouse drag describes.
 #pragma once
 
+#include <QPoint>
+
 #include "Quaternion.h"
 #include "Vec.h"
 
@@ -15,5 +17,9 @@ Vec projectOnBall(float x, float y);
 // turns by twice the angle between the two surface points, so dragging along a closed path
 // brings the rotation back to where it started.
 Quaternion rotation(float x0, float y0, float x1, float y1);
+
+// The rotation a mouse drag from pixel from to pixel to describes (window pixels, y down), on
+// a ball centred at pixel centre that fills most of the shorter side of a width by height window.
+Quaternion dragRotation(const QPoint& from, const QPoint& to, const Vec& centre, int width, int height);
 
 }  // namespace ondrel::trackball

@@ -1,4 +1,5 @@
-// What the viewer keeps between runs, and its text form: one "key value..." line each.
+// What the viewer keeps between runs, and its text form: a header, a version line, then one
+// "key value..." line for each field.
 #pragma once
 
 #include <QString>
@@ -7,6 +8,8 @@
 
 #include "Quaternion.h"
 #include "Vec.h"
+
+class Ondrel;
 
 namespace ondrel {
 
@@ -25,6 +28,11 @@ struct ViewerState {
   // The state a text describes; nothing (and why in error) if any line is missing,
   // unknown, malformed or out of range.
   static std::optional<ViewerState> fromText(const QString& text, QString* error);
+
+  // The state viewer is in now.
+  static ViewerState of(const Ondrel& viewer);
+  // Puts viewer in this state through its setters, so their signals and redraws follow.
+  void applyTo(Ondrel& viewer) const;
 };
 
 }  // namespace ondrel

@@ -1,95 +1,81 @@
 // startScreenCoordinatesSystem / stopScreenCoordinatesSystem: vertices in window pixels,
 // either origin, and the matrices put back afterwards.
-#include <QDir>
-#include <QTemporaryDir>
-#include <QtTest>
-
 #include <algorithm>
 
-#include "Feedback.h"
-#include "ondrel/Ondrel.h"
+#include "GLCapture.h"
+#include "ReadyViewerTest.h"
 
-class ScreenCoordinatesTest : public QObject {
-  Q_OBJECT
+using ondrel::testing::FedVertex;
+using ondrel::testing::feedbackOf;
 
-private:
-  QTemporaryDir _folder;
-  Ondrel _viewer;
+namespace {
 
-private slots:
-  void initTestCase() {
-    QVERIFY(_folder.isValid());
-    QVERIFY(QDir::setCurrent(_folder.path()));
-    _viewer.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&_viewer));
-    QTRY_VERIFY(_viewer.isReady());
-    QCOMPARE(_viewer.size(), QSize(600, 400));
-  }
-
-  void verticesAreWindowPixels_data() {
-    QTest::addColumn<bool>("upward");
-    QTest::addColumn<QPoint>("vertex");
-    QTest::addColumn<QPointF>("window");  // OpenGL window coordinates: origin bottom-left
-    QTest::addRow("upward, near origin") << true << QPoint(10, 20) << QPointF(10, 20);
-    QTest::addRow("upward, far corner") << true << QPoint(600, 400) << QPointF(600, 400);
-    QTest::addRow("upward, middle") << true << QPoint(300, 100) << QPointF(300, 100);
-    QTest::addRow("downward, near origin") << false << QPoint(10, 20) << QPointF(10, 380);
-    QTest::addRow("downward, bottom-right") << false << QPoint(600, 400) << QPointF(600, 0);
-    QTest::addRow("downward, middle") << false << QPoint(300, 100) << QPointF(300, 300);
-  }
-
-  void verticesAreWindowPixels() {
-    QFETCH(bool, upward);
-    QFETCH(QPoint, vertex);
-    QFETCH(QPointF, window);
-    _viewer.makeCurrent();
-    const auto fed = feedbackOf(
-        [&] {
-          _viewer.startScreenCoordinatesSystem(upward);
-          glBegin(GL_POINTS);
-          glVertex2i(vertex.x(), vertex.y());
-          glEnd();
-          _viewer.stopScreenCoordinatesSystem();
-        },
-        GL_POINT_TOKEN);
-    QCOMPARE(fed.size(), size_t(1));
-    QVERIFY(qAbs(fed[0].x - window.x()) < 1e-3);
-    QVERIFY(qAbs(fed[0].y - window.y()) < 1e-3);
-  }
-
-  void previousMatricesComeBack() {
-    _viewer.makeCurrent();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-1, 1, -1, 1, 1, 10);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(1, 2, -5);
-    glRotatef(30, 0, 1, 0);
-    double modelView[16], projection[16], modelViewAfter[16], projectionAfter[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    GLint depths[2], depthsAfter[2];
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depths[0]);
-    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depths[1]);
-
-    for (bool upward : {true, false}) {
-      _viewer.startScreenCoordinatesSystem(upward);
-      _viewer.stopScreenCoordinatesSystem();
-      glGetDoublev(GL_MODELVIEW_MATRIX, modelViewAfter);
-      glGetDoublev(GL_PROJECTION_MATRIX, projectionAfter);
-      glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthsAfter[0]);
-      glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depthsAfter[1]);
-      QVERIFY(std::equal(modelView, modelView + 16, modelViewAfter));
-      QVERIFY(std::equal(projection, projection + 16, projectionAfter));
-      QCOMPARE(depthsAfter[0], depths[0]);
-      QCOMPARE(depthsAfter[1], depths[1]);
-      GLint mode = 0;
-      glGetIntegerv(GL_MATRIX_MODE, &mode);
-      QCOMPARE(mode, GLint(GL_MODELVIEW));
-    }
-  }
+struct PixelCase {
+  const char* name;
+  bool upward;
+  int x, y;                      // the vertex given in screen coordinates
+  double windowX, windowY;       // OpenGL window coordinates: origin bottom-left
 };
 
-QTEST_MAIN(ScreenCoordinatesTest)
-#include "ScreenCoordinatesTest.moc"
+class ScreenCoordinates : public ondrel::testing::ReadyViewerTest<> {};
+class ScreenPixels : public ScreenCoordinates, public ::testing::WithParamInterface<PixelCase> {};
+
+TEST_P(ScreenPixels, VerticesAreWindowPixels) {
+  const PixelCase& c = GetParam();
+  viewer.makeCurrent();
+  const auto fed = feedbackOf([&] {
+    viewer.startScreenCoordinatesSystem(c.upward);
+    glBegin(GL_POINTS);
+    glVertex2i(c.x, c.y);
+    glEnd();
+    viewer.stopScreenCoordinatesSystem();
+  });
+  ASSERT_EQ(fed.size(), size_t(1));
+  EXPECT_EQ(fed[0].kind, GL_POINT_TOKEN);
+  EXPECT_NEAR(fed[0].window.x, c.windowX, 1e-3);
+  EXPECT_NEAR(fed[0].window.y, c.windowY, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenPixels,
+                         ::testing::Values(PixelCase{"UpwardNearOrigin", true, 10, 20, 10, 20},
+                                           PixelCase{"UpwardFarCorner", true, 600, 400, 600, 400},
+                                           PixelCase{"UpwardMiddle", true, 300, 100, 300, 100},
+                                           PixelCase{"DownwardNearOrigin", false, 10, 20, 10, 380},
+                                           PixelCase{"DownwardBottomRight", false, 600, 400, 600, 0},
+                                           PixelCase{"DownwardMiddle", false, 300, 100, 300, 300}),
+                         [](const ::testing::TestParamInfo<PixelCase>& info) { return info.param.name; });
+
+TEST_F(ScreenCoordinates, PreviousMatricesComeBack) {
+  viewer.makeCurrent();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-1, 1, -1, 1, 1, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(1, 2, -5);
+  glRotatef(30, 0, 1, 0);
+  double modelView[16], projection[16], modelViewAfter[16], projectionAfter[16];
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  GLint depths[2], depthsAfter[2];
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depths[0]);
+  glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depths[1]);
+
+  for (bool upward : {true, false}) {
+    viewer.startScreenCoordinatesSystem(upward);
+    viewer.stopScreenCoordinatesSystem();
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelViewAfter);
+    glGetDoublev(GL_PROJECTION_MATRIX, projectionAfter);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthsAfter[0]);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depthsAfter[1]);
+    EXPECT_TRUE(std::equal(modelView, modelView + 16, modelViewAfter)) << upward;
+    EXPECT_TRUE(std::equal(projection, projection + 16, projectionAfter)) << upward;
+    EXPECT_EQ(depthsAfter[0], depths[0]);
+    EXPECT_EQ(depthsAfter[1], depths[1]);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GLint(GL_MODELVIEW));
+  }
+}
+
+}  // namespace

@@ -11,72 +11,53 @@ namespace ondrel::testing {
 
 namespace {
 
+// Window coordinates are normalised device coordinates times this power of two: a large
+// viewport keeps the rasteriser's snapping of window coordinates far below float precision.
+constexpr float viewportScale = 4096.0f;
+
 struct Feedback {
   Vec position;
   float color[4];
 };
 
-// Window coordinates are normalised device coordinates times this power of two: a large
-// viewport keeps the rasteriser's snapping of window coordinates far below float precision.
-constexpr float viewportScale = 4096.0f;
-
-// Runs draw in feedback mode; the viewport is centred on the window origin so that window
-// coordinates are exactly viewportScale times normalised device coordinates in x and y.
+// Runs draw under identity matrices in feedback mode; the viewport is centred on the window
+// origin so that window coordinates are exactly viewportScale times normalised device
+// coordinates in x and y.
 std::vector<Feedback> feedback(const std::function<void()>& draw) {
-  std::vector<GLfloat> buffer(1 << 22);
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glViewport(-GLint(viewportScale), -GLint(viewportScale), 2 * GLint(viewportScale), 2 * GLint(viewportScale));
-  glDepthRange(0.0, 1.0);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
-  glRenderMode(GL_FEEDBACK);
-  draw();
-  const GLint count = glRenderMode(GL_RENDER);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopAttrib();
-  if (count < 0) throw std::runtime_error("feedback buffer overflow");
+  // Sets the capture's viewport and identity matrices up, and puts the caller's back on every way out.
+  struct IdentityView {
+    IdentityView() {
+      glPushAttrib(GL_ALL_ATTRIB_BITS);
+      glViewport(-GLint(viewportScale), -GLint(viewportScale), 2 * GLint(viewportScale), 2 * GLint(viewportScale));
+      glDepthRange(0.0, 1.0);
+      glMatrixMode(GL_PROJECTION);
+      glPushMatrix();
+      glLoadIdentity();
+      glMatrixMode(GL_MODELVIEW);
+      glPushMatrix();
+      glLoadIdentity();
+    }
+    ~IdentityView() {
+      glMatrixMode(GL_PROJECTION);
+      glPopMatrix();
+      glMatrixMode(GL_MODELVIEW);
+      glPopMatrix();
+      glPopAttrib();
+    }
+  };
+  std::vector<FedVertex> fed;
+  {
+    const IdentityView view;
+    fed = feedbackOf(draw);
+  }
 
   std::vector<Feedback> vertices;
-  auto readVertex = [&](GLint& i) {
-    Feedback v;
-    v.position = Vec(buffer[i] / viewportScale, buffer[i + 1] / viewportScale, 2.0f * buffer[i + 2] - 1.0f);
-    for (int c = 0; c < 4; ++c) v.color[c] = buffer[i + 3 + c];
-    i += 7;
-    vertices.push_back(v);
-  };
-  for (GLint i = 0; i < count;) {
-    const GLint token = GLint(buffer[i++]);
-    switch (token) {
-    case GL_POLYGON_TOKEN: {
-      const GLint n = GLint(buffer[i++]);
-      for (GLint k = 0; k < n; ++k) readVertex(i);
-      break;
-    }
-    case GL_LINE_TOKEN:
-    case GL_LINE_RESET_TOKEN:
-      readVertex(i);
-      readVertex(i);
-      break;
-    case GL_POINT_TOKEN:
-    case GL_BITMAP_TOKEN:
-    case GL_DRAW_PIXEL_TOKEN:
-    case GL_COPY_PIXEL_TOKEN:
-      readVertex(i);
-      break;
-    case GL_PASS_THROUGH_TOKEN:
-      ++i;
-      break;
-    default:
-      throw std::runtime_error("unknown feedback token");
-    }
+  vertices.reserve(fed.size());
+  for (const FedVertex& v : fed) {
+    Feedback f;
+    f.position = Vec(v.window.x / viewportScale, v.window.y / viewportScale, 2.0f * v.window.z - 1.0f);
+    for (int c = 0; c < 4; ++c) f.color[c] = v.color[c];
+    vertices.push_back(f);
   }
   return vertices;
 }
@@ -121,6 +102,53 @@ std::vector<Feedback> litFeedback(const std::function<void()>& draw, float sign)
 }
 
 }  // namespace
+
+std::vector<FedVertex> feedbackOf(const std::function<void()>& draw) {
+  // Each vertex is 3 window coordinates, 4 colour and 4 texture components.
+  constexpr GLint vertexSize = 11;
+  std::vector<GLfloat> buffer(1 << 22);
+  glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  draw();
+  const GLint count = glRenderMode(GL_RENDER);
+  if (count < 0) throw std::runtime_error("feedback buffer overflow");
+
+  std::vector<FedVertex> vertices;
+  int primitive = 0;
+  auto readVertices = [&](GLint& i, GLint token, GLint n) {
+    for (GLint k = 0; k < n; ++k, i += vertexSize) {
+      const GLfloat* d = &buffer[size_t(i)];
+      vertices.push_back({Vec(d[0], d[1], d[2]), {d[3], d[4], d[5], d[6]}, {d[7], d[8]}, token, primitive});
+    }
+    ++primitive;
+  };
+  for (GLint i = 0; i < count;) {
+    const GLint token = GLint(buffer[size_t(i++)]);
+    switch (token) {
+    case GL_POLYGON_TOKEN: {
+      const GLint n = GLint(buffer[size_t(i++)]);
+      readVertices(i, token, n);
+      break;
+    }
+    case GL_LINE_TOKEN:
+    case GL_LINE_RESET_TOKEN:
+      readVertices(i, token, 2);
+      break;
+    case GL_POINT_TOKEN:
+    case GL_BITMAP_TOKEN:
+    case GL_DRAW_PIXEL_TOKEN:
+    case GL_COPY_PIXEL_TOKEN:
+      readVertices(i, token, 1);
+      break;
+    case GL_PASS_THROUGH_TOKEN:
+      ++i;
+      break;
+    default:
+      throw std::runtime_error("unknown feedback token");
+    }
+  }
+  return vertices;
+}
 
 std::vector<CapturedVertex> captureVertices(const std::function<void()>& draw, bool withNormals) {
   const std::vector<Feedback> plain = feedback([&] {

@@ -1,12 +1,27 @@
 // Test support: what a drawing routine sends to OpenGL, read back with feedback mode.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <functional>
 #include <vector>
 
 #include "ondrel/Vec.h"
 
 namespace ondrel::testing {
+
+// One vertex as OpenGL's feedback mode reports it.
+struct FedVertex {
+  Vec window;         // window x and y (origin bottom-left) and depth in [0, 1]
+  float color[4];     // the colour after lighting
+  float texture[2];   // s and t of the texture coordinate
+  GLint kind;         // GL_POLYGON_TOKEN, GL_LINE_TOKEN, GL_POINT_TOKEN, ...
+  int primitive;      // index of the primitive the vertex belongs to
+};
+
+// Runs draw in feedback mode under the current matrices, viewport and lighting, and returns
+// the vertices of every primitive it produced, in order. A GL context must be current.
+std::vector<FedVertex> feedbackOf(const std::function<void()>& draw);
 
 struct CapturedVertex {
   Vec position;   // as sent, under identity matrices

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "ViewerFixture.h"
+#include "ReadyViewerTest.h"
 
 namespace {
 
@@ -18,14 +18,7 @@ protected:
   void drawWithNames() override { naming(*this); }
 };
 
-class RenderTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    viewer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
-  }
-  ScriptedViewer viewer;
-};
+using RenderTest = ondrel::testing::ReadyViewerTest<ScriptedViewer>;
 
 TEST_F(RenderTest, OverlaysLeaveTheSceneStateAsTheyFoundIt) {
   int frames = 0;

@@ -1,5 +1,6 @@
 #include "ViewerFixture.h"
 
+#include "ReadyViewer.h"
 #include "UserInput.h"
 
 namespace {
@@ -21,9 +22,7 @@ WarningCapture::~WarningCapture() {
 void ViewerTest::SetUp() {
   viewer = std::make_unique<CountingViewer>();
   viewer->setWindowTitle("viewer test");
-  viewer->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
-  ASSERT_TRUE(viewer->isReady());
+  ASSERT_TRUE(ondrel::testing::showReady(*viewer));
 }
 
 void ViewerTest::drag(Qt::MouseButton button, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers, int steps) {

@@ -1,0 +1,34 @@
+/* What the module keeps for its lifetime: the Session and cell types and the two exceptions,
+   made at import and reached from any function through the module's state. */
+#ifndef TELLURIX_MODULE_STATE_H
+#define TELLURIX_MODULE_STATE_H
+
+#include <Python.h>
+
+#include "engine.h"
+
+typedef struct {
+    PyObject *session_type;
+    PyObject *cell_row_type;    /* list subclass: a 1-by-N cell */
+    PyObject *cell_column_type; /* list subclass: an N-by-1 cell */
+    PyObject *engine_error;     /* RuntimeError subclass, with .message and .identifier */
+    PyObject *engine_gone;      /* EngineError subclass: the engine died */
+} tellurix_state;
+
+extern struct PyModuleDef tellurix_module;
+
+/* The state of the module that defined type (works for subclasses too). */
+tellurix_state *state_of_type(PyTypeObject *type);
+/* Creates the types and exceptions and adds them to module; -1 with an exception set. */
+int module_state_init(PyObject *module, tellurix_state *state);
+int module_state_traverse(tellurix_state *state, visitproc visit, void *arg);
+void module_state_clear(tellurix_state *state);
+
+/* Raises EngineError (or EngineGone) carrying message and identifier; returns NULL. */
+PyObject *raise_engine_error(tellurix_state *state, int gone, const char *message,
+                             const char *identifier);
+/* Raises what the session's last failed call says: EngineGone when the engine is no longer
+   alive, EngineError with its message otherwise (fallback when it has none). */
+PyObject *raise_last_engine_error(tellurix_state *state, Engine *session, const char *fallback);
+
+#endif

@@ -1,0 +1,36 @@
+/* Engine arrays to Python values: numeric and logical arrays to NumPy (a 1-by-1 to a NumPy
+   scalar), char to str, cells and structs to lists, dicts and NumPy arrays of them, sparse
+   to SciPy. Function handles and objects cannot be converted: EngineError names them, and
+   nothing of the value is returned. */
+#include "value_conversion.h"
+
+static PyObject *convert(const mxArray *array, tellurix_state *state)
+{
+    if (mxIsSparse(array))
+        return sparse_to_python(array, state);
+    if (mxIsNumeric(array) || mxIsLogical(array))
+        return numeric_to_python(array);
+    if (mxIsChar(array))
+        return text_to_python(array);
+    if (mxIsCell(array))
+        return cell_to_python(array, state);
+    if (mxIsStruct(array))
+        return struct_to_python(array, state);
+    char message[400];
+    PyOS_snprintf(message, sizeof message, "values of class '%.300s' cannot be converted",
+                  mxGetClassName(array));
+    return raise_engine_error(state, 0, message, "");
+}
+
+PyObject *mx_to_python(const mxArray *array, tellurix_state *state)
+{
+    if (!tellurix_numpy_ready()) {
+        PyErr_SetString(PyExc_RuntimeError, "Unable to perform this function without NumPy installed");
+        return NULL;
+    }
+    if (Py_EnterRecursiveCall(" while converting a value from the engine"))
+        return NULL;
+    PyObject *value = convert(array, state);
+    Py_LeaveRecursiveCall();
+    return value;
+}

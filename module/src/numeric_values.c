@@ -1,0 +1,211 @@
+/* Numeric and logical arrays both ways: one table of engine classes and NumPy types. Real
+   2-D doubles go through the tiled copy; everything else through NumPy's own casting copy
+   between the array and a column-major view of the engine's block. */
+#include "value_conversion.h"
+
+#include "column_major.h"
+#include "errors.h"
+#include "grid_copy.h"
+
+typedef struct {
+    mxClassID class_id;
+    int part_type; /* NumPy type of one part (real or imaginary) */
+} numeric_class;
+
+static const numeric_class numeric_classes[] = {
+    {mxDOUBLE_CLASS, NPY_DOUBLE}, {mxSINGLE_CLASS, NPY_FLOAT},   {mxINT8_CLASS, NPY_INT8},
+    {mxUINT8_CLASS, NPY_UINT8},   {mxINT16_CLASS, NPY_INT16},   {mxUINT16_CLASS, NPY_UINT16},
+    {mxINT32_CLASS, NPY_INT32},   {mxUINT32_CLASS, NPY_UINT32}, {mxINT64_CLASS, NPY_INT64},
+    {mxUINT64_CLASS, NPY_UINT64}, {mxLOGICAL_CLASS, NPY_BOOL},
+};
+enum { NUMERIC_CLASSES = sizeof numeric_classes / sizeof numeric_classes[0] };
+
+static int part_type_of_class(mxClassID class_id)
+{
+    for (int i = 0; i < NUMERIC_CLASSES; ++i)
+        if (numeric_classes[i].class_id == class_id)
+            return numeric_classes[i].part_type;
+    return -1;
+}
+
+/* The class a NumPy type becomes; the widths Octave lacks go to the nearest it has (half to
+   single, long double to double). mxUNKNOWN_CLASS for non-numeric types. */
+static mxClassID class_of_type(int type, int *part_type)
+{
+    if (PyTypeNum_ISCOMPLEX(type))
+        type = type == NPY_CFLOAT ? NPY_FLOAT : NPY_DOUBLE;
+    else if (type == NPY_HALF)
+        type = NPY_FLOAT;
+    else if (type == NPY_LONGDOUBLE)
+        type = NPY_DOUBLE;
+    for (int i = 0; i < NUMERIC_CLASSES; ++i) {
+        if (PyArray_EquivTypenums(numeric_classes[i].part_type, type)) {
+            *part_type = numeric_classes[i].part_type;
+            return numeric_classes[i].class_id;
+        }
+    }
+    return mxUNKNOWN_CLASS;
+}
+
+static int is_native_2d(PyArrayObject *array, int type)
+{
+    return PyArray_NDIM(array) == 2 && PyArray_TYPE(array) == type &&
+           PyArray_ISNOTSWAPPED(array) && PyArray_ISALIGNED(array);
+}
+
+/* NumPy copies source (any strides, byte order, width) into the part's column-major block. */
+static int copy_into_part(void *part, int part_type, PyArrayObject *source)
+{
+    PyArrayObject *target = column_major_view(part, part_type, PyArray_NDIM(source),
+                                              PyArray_DIMS(source), 1);
+    if (target == NULL)
+        return -1;
+    int status = PyArray_CopyInto(target, source);
+    Py_DECREF(target);
+    return status;
+}
+
+static int copy_half_into_part(void *part, int part_type, PyArrayObject *array, const char *half)
+{
+    PyObject *view = PyObject_GetAttrString((PyObject *)array, half);
+    if (view == NULL)
+        return -1;
+    int status = copy_into_part(part, part_type, (PyArrayObject *)view);
+    Py_DECREF(view);
+    return status;
+}
+
+static int fill_from_array(mxArray *matrix, PyArrayObject *array, int part_type, int is_complex)
+{
+    if (is_native_2d(array, NPY_DOUBLE) || is_native_2d(array, NPY_CDOUBLE)) {
+        size_t rows = (size_t)PyArray_DIM(array, 0), cols = (size_t)PyArray_DIM(array, 1);
+        ptrdiff_t part_col = (ptrdiff_t)(rows * sizeof(double));
+        const char *data = PyArray_BYTES(array);
+        grid_copy(mxGetData(matrix), sizeof(double), part_col, data, PyArray_STRIDE(array, 0),
+                  PyArray_STRIDE(array, 1), rows, cols);
+        if (is_complex)
+            grid_copy(mxGetImagData(matrix), sizeof(double), part_col, data + sizeof(double),
+                      PyArray_STRIDE(array, 0), PyArray_STRIDE(array, 1), rows, cols);
+        return 0;
+    }
+    if (!is_complex)
+        return copy_into_part(mxGetData(matrix), part_type, array);
+    if (copy_half_into_part(mxGetData(matrix), part_type, array, "real") < 0)
+        return -1;
+    return copy_half_into_part(mxGetImagData(matrix), part_type, array, "imag");
+}
+
+mxArray *numeric_array_to_mx(PyArrayObject *array)
+{
+    int part_type = NPY_NOTYPE;
+    mxClassID class_id = class_of_type(PyArray_TYPE(array), &part_type);
+    if (class_id == mxUNKNOWN_CLASS) {
+        PyErr_Format(PyExc_TypeError, "cannot convert a NumPy array of dtype %S for the engine",
+                     (PyObject *)PyArray_DESCR(array));
+        return NULL;
+    }
+    int is_complex = PyTypeNum_ISCOMPLEX(PyArray_TYPE(array));
+    mwSize dims[NPY_MAXDIMS > 2 ? NPY_MAXDIMS : 2];
+    int rank = engine_dims_of(array, dims);
+    mxArray *matrix = class_id == mxLOGICAL_CLASS
+                          ? mxCreateLogicalArray((mwSize)rank, dims)
+                          : mxCreateNumericArray((mwSize)rank, dims, class_id,
+                                                 is_complex ? mxCOMPLEX : mxREAL);
+    if (matrix == NULL) {
+        PyErr_NoMemory();
+        return NULL;
+    }
+    if (PyArray_SIZE(array) > 0 && fill_from_array(matrix, array, part_type, is_complex) < 0) {
+        mxDestroyArray(matrix);
+        return NULL;
+    }
+    return matrix;
+}
+
+mxArray *python_scalar_to_mx(PyObject *value)
+{
+    PyArrayObject *array = NULL;
+    if (PyBool_Check(value)) {
+        array = (PyArrayObject *)PyArray_FROMANY(value, NPY_BOOL, 0, 0, 0);
+    } else if (PyLong_Check(value)) {
+        /* int64 keeps every int that fits exactly; larger positive ones go to uint64. */
+        int overflow = 0;
+        PyLong_AsLongLongAndOverflow(value, &overflow);
+        if (overflow == 0)
+            array = (PyArrayObject *)PyArray_FROMANY(value, NPY_INT64, 0, 0, 0);
+        else if (overflow > 0 && (PyLong_AsUnsignedLongLong(value), !PyErr_Occurred()))
+            array = (PyArrayObject *)PyArray_FROMANY(value, NPY_UINT64, 0, 0, 0);
+        else {
+            PyErr_Clear();
+            PyErr_SetString(PyExc_OverflowError, "int too large for the engine's integers");
+            return NULL;
+        }
+    } else {
+        array = (PyArrayObject *)PyArray_FROMANY(value, PyComplex_Check(value) ? NPY_CDOUBLE
+                                                                                : NPY_DOUBLE,
+                                                 0, 0, 0);
+    }
+    if (array == NULL)
+        return NULL;
+    mxArray *matrix = numeric_array_to_mx(array);
+    Py_DECREF(array);
+    return matrix;
+}
+
+/* Parts into a new C-order array of the same shape. */
+static int fill_array(PyArrayObject *result, const mxArray *matrix, int part_type, int is_complex)
+{
+    if (PyArray_NDIM(result) == 2 && part_type == NPY_DOUBLE) {
+        size_t rows = (size_t)PyArray_DIM(result, 0), cols = (size_t)PyArray_DIM(result, 1);
+        char *data = PyArray_BYTES(result);
+        ptrdiff_t element = PyArray_ITEMSIZE(result);
+        ptrdiff_t source_col = (ptrdiff_t)(rows * sizeof(double));
+        grid_copy(data, PyArray_STRIDE(result, 0), element, mxGetData(matrix), sizeof(double),
+                  source_col, rows, cols);
+        if (is_complex)
+            grid_copy(data + sizeof(double), PyArray_STRIDE(result, 0), element,
+                      mxGetImagData(matrix), sizeof(double), source_col, rows, cols);
+        return 0;
+    }
+    const char *halves[2] = {"real", "imag"};
+    void *parts[2] = {mxGetData(matrix), mxGetImagData(matrix)};
+    for (int i = 0; i < (is_complex ? 2 : 1); ++i) {
+        PyArrayObject *source = column_major_view(parts[i], part_type, PyArray_NDIM(result),
+                                                  PyArray_DIMS(result), 0);
+        PyObject *target = is_complex ? PyObject_GetAttrString((PyObject *)result, halves[i])
+                                      : Py_NewRef(result);
+        int status = source == NULL || target == NULL
+                         ? -1
+                         : PyArray_CopyInto((PyArrayObject *)target, source);
+        Py_XDECREF(source);
+        Py_XDECREF(target);
+        if (status < 0)
+            return -1;
+    }
+    return 0;
+}
+
+PyObject *numeric_to_python(const mxArray *matrix)
+{
+    int part_type = part_type_of_class(mxGetClassID(matrix));
+    int is_complex = mxIsComplex(matrix);
+    int type = !is_complex ? part_type : part_type == NPY_FLOAT ? NPY_CFLOAT : NPY_CDOUBLE;
+    npy_intp shape[NPY_MAXDIMS];
+    int rank = numpy_shape_of(matrix, shape);
+    if (rank < 0)
+        return NULL;
+    PyArrayObject *result = (PyArrayObject *)PyArray_SimpleNew(rank, shape, type);
+    if (result == NULL)
+        return NULL;
+    if (PyArray_SIZE(result) > 0 && fill_array(result, matrix, part_type, is_complex) < 0) {
+        Py_DECREF(result);
+        return NULL;
+    }
+    /* A 1-by-1 value is a NumPy scalar of its type. */
+    if (rank == 2 && shape[0] == 1 && shape[1] == 1) {
+        PyObject *scalar = PyArray_ToScalar(PyArray_DATA(result), result);
+        Py_DECREF(result);
+        return scalar;
+    }
+    return (PyObject *)result;
+}

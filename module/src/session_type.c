@@ -1,0 +1,477 @@
+/* tellurix.Session: open, close, with; eval, get, put, call; the mapping forms. Each method
+   converts its Python values first, then holds the session (session_acquire) for the engine
+   call, and reads what the call left (output, error) before it runs Python code again. */
+#include "session_type.h"
+
+#include <string.h>
+
+#include "engine.h"
+#include "module_state.h"
+#include "session_table.h"
+#include "value_conversion.h"
+
+typedef struct {
+    PyObject_HEAD
+    int handle;      /* 0 once closed */
+    int opened;      /* the handle it was opened with, for .handle after close */
+} SessionObject;
+
+static tellurix_state *state_of(SessionObject *self)
+{
+    return state_of_type(Py_TYPE(self));
+}
+
+/* The session held for a call (release it with session_release), or NULL with EngineGone
+   set when it is closed. */
+static session *hold(SessionObject *self, tellurix_state *state)
+{
+    session *held = self->handle == 0 ? NULL : session_acquire(self->handle);
+    if (held == NULL) {
+        PyErr_Clear();
+        self->handle = 0;
+        raise_engine_error(state, 1, "the session is closed", "");
+    }
+    return held;
+}
+
+/* What a failed call said, kept before any Python code runs again. */
+typedef struct {
+    int failed;
+    int gone;
+    PyObject *message;
+    PyObject *identifier;
+} call_outcome;
+
+static PyObject *engine_text(const char *text)
+{
+    return PyUnicode_DecodeUTF8(text, (Py_ssize_t)strlen(text), "replace");
+}
+
+static void record_outcome(call_outcome *outcome, Engine *session, int failed)
+{
+    outcome->failed = failed;
+    outcome->gone = failed && !engIsAlive(session);
+    outcome->message = engine_text(outcome->gone ? "the engine has died" : engLastError(session));
+    outcome->identifier = engine_text(outcome->gone ? "" : engLastErrorIdentifier(session));
+}
+
+/* Raises what the outcome says (NULL), or gives back result; the outcome is released. */
+static PyObject *finish(call_outcome *outcome, tellurix_state *state, PyObject *result)
+{
+    if (outcome->message == NULL || outcome->identifier == NULL) {
+        Py_XDECREF(result);
+        result = NULL;
+    } else if (outcome->failed && result != NULL) {
+        Py_DECREF(result);
+        result = raise_engine_error(state, outcome->gone, PyUnicode_AsUTF8(outcome->message),
+                                    PyUnicode_AsUTF8(outcome->identifier));
+    }
+    Py_XDECREF(outcome->message);
+    Py_XDECREF(outcome->identifier);
+    return result;
+}
+
+/* What a statement or call printed, to sys.stdout (dropped when there is none). */
+static int write_text(PyObject *text)
+{
+    PyObject *stream = PySys_GetObject("stdout"); /* borrowed */
+    if (PyUnicode_GET_LENGTH(text) == 0 || stream == NULL || stream == Py_None)
+        return 0;
+    Py_INCREF(stream);
+    PyObject *written = PyObject_CallMethod(stream, "write", "O", text);
+    Py_DECREF(stream);
+    Py_XDECREF(written);
+    return written == NULL ? -1 : 0;
+}
+
+static int py_session_init(SessionObject *self, PyObject *args, PyObject *kwds)
+{
+    static char *keywords[] = {"start", NULL};
+    const char *start = NULL;
+    if (!PyArg_ParseTupleAndKeywords(args, kwds, "|z:Session", keywords, &start))
+        return -1;
+    if (self->handle != 0) {
+        PyErr_SetString(PyExc_RuntimeError, "the session is already open");
+        return -1;
+    }
+    if (session_table_reserve() < 0)
+        return -1;
+    Engine *engine = engOpen(start);
+    if (engine == NULL) {
+        raise_engine_error(state_of(self), 0, "Unable to start MATLAB engine", "");
+        return -1;
+    }
+    int handle = session_table_add(engine);
+    if (handle < 0)
+        return -1;
+    self->handle = self->opened = handle;
+    return 0;
+}
+
+static PyObject *py_session_close(SessionObject *self, PyObject *unused)
+{
+    (void)unused;
+    int handle = self->handle, status = 0;
+    self->handle = 0;
+    if (handle != 0 && session_close(handle, &status) < 0)
+        PyErr_Clear(); /* a handle closed through the module function: already gone */
+    Py_RETURN_NONE;
+}
+
+static void py_session_dealloc(SessionObject *self)
+{
+    PyTypeObject *type = Py_TYPE(self);
+    if (self->handle != 0) {
+        PyObject *type_, *value, *traceback;
+        PyErr_Fetch(&type_, &value, &traceback);
+        Py_XDECREF(py_session_close(self, NULL));
+        PyErr_Restore(type_, value, traceback);
+    }
+    type->tp_free((PyObject *)self);
+    Py_DECREF(type);
+}
+
+static PyObject *py_session_enter(SessionObject *self, PyObject *unused)
+{
+    (void)unused;
+    session *held = hold(self, state_of(self));
+    if (held == NULL)
+        return NULL;
+    session_release(held);
+    return Py_NewRef(self);
+}
+
+static PyObject *py_session_exit(SessionObject *self, PyObject *args)
+{
+    (void)args;
+    Py_XDECREF(py_session_close(self, NULL));
+    Py_RETURN_FALSE;
+}
+
+static PyObject *py_session_eval(SessionObject *self, PyObject *args)
+{
+    const char *statement;
+    if (!PyArg_ParseTuple(args, "s:eval", &statement))
+        return NULL;
+    tellurix_state *state = state_of(self);
+    session *held = hold(self, state);
+    if (held == NULL)
+        return NULL;
+    Engine *engine = session_engine(held);
+    int failed = engEvalString(engine, statement) != 0;
+    call_outcome outcome;
+    record_outcome(&outcome, engine, failed || engLastError(engine)[0] != '\0');
+    size_t length = 0;
+    const char *output = failed ? "" : engLastOutput(engine, &length);
+    PyObject *text = PyUnicode_DecodeUTF8(output, (Py_ssize_t)length, "replace");
+    session_release(held);
+    /* From here on the session is not touched: writing may run any Python code. */
+    PyObject *result = text == NULL ? NULL : Py_NewRef(Py_None);
+    if (result != NULL && write_text(text) < 0)
+        Py_CLEAR(result);
+    Py_XDECREF(text);
+    return finish(&outcome, state, result);
+}
+
+/* A name argument: str, else TypeError. */
+static const char *name_of(PyObject *name)
+{
+    if (!PyUnicode_Check(name)) {
+        PyErr_Format(PyExc_TypeError, "variable names are str, not '%.200s'", Py_TYPE(name)->tp_name);
+        return NULL;
+    }
+    return PyUnicode_AsUTF8(name);
+}
+
+static PyObject *get_value(SessionObject *self, PyObject *name)
+{
+    const char *text = name_of(name);
+    if (text == NULL)
+        return NULL;
+    tellurix_state *state = state_of(self);
+    session *held = hold(self, state);
+    if (held == NULL)
+        return NULL;
+    Engine *engine = session_engine(held);
+    mxArray *array = engGetVariable(engine, text);
+    if (array == NULL) {
+        if (engIsAlive(engine) &&
+            strcmp(engLastErrorIdentifier(engine), "Octave:undefined-function") == 0)
+            PyErr_SetObject(PyExc_KeyError, name);
+        else
+            raise_last_engine_error(state, engine, "the value could not be read");
+        session_release(held);
+        return NULL;
+    }
+    session_release(held);
+    PyObject *value = mx_to_python(array, state);
+    mxDestroyArray(array);
+    return value;
+}
+
+static int put_value(SessionObject *self, PyObject *name, PyObject *value)
+{
+    const char *text = name_of(name);
+    if (text == NULL)
+        return -1;
+    tellurix_state *state = state_of(self);
+    mxArray *array = python_to_mx(value, state);
+    if (array == NULL)
+        return -1;
+    session *held = hold(self, state);
+    int status = held == NULL ? -1 : engPutVariable(session_engine(held), text, array);
+    mxDestroyArray(array);
+    if (status > 0)
+        raise_last_engine_error(state, session_engine(held), "the value could not be written");
+    if (held != NULL)
+        session_release(held);
+    return status == 0 ? 0 : -1;
+}
+
+/* Calls function with the given arrays; its results, or NULL with the engine's error set. */
+static PyObject *call_engine(SessionObject *self, tellurix_state *state, const char *function,
+                             mxArray **arguments, int nargin, int nargout)
+{
+    mxArray **results = PyMem_Calloc(nargout > 0 ? (size_t)nargout : 1, sizeof *results);
+    if (results == NULL)
+        return PyErr_NoMemory();
+    session *held = hold(self, state);
+    if (held == NULL) {
+        PyMem_Free(results);
+        return NULL;
+    }
+    Engine *engine = session_engine(held);
+    int failed = engCallFunction(engine, function, nargout, nargin,
+                                 (const mxArray *const *)arguments, results) != 0;
+    call_outcome outcome;
+    record_outcome(&outcome, engine, failed);
+    size_t length = 0;
+    const char *output = engLastOutput(engine, &length);
+    PyObject *text = PyUnicode_DecodeUTF8(output, (Py_ssize_t)length, "replace");
+    session_release(held);
+    /* The results first (no Python code of the caller's runs there), then the output. */
+    PyObject *values = failed ? Py_NewRef(Py_None) : PyTuple_New(nargout);
+    for (int i = 0; i < nargout; ++i) {
+        if (!failed && values != NULL) {
+            PyObject *value = mx_to_python(results[i], state);
+            if (value == NULL)
+                Py_CLEAR(values);
+            else
+                PyTuple_SET_ITEM(values, i, value);
+        }
+        mxDestroyArray(results[i]);
+    }
+    PyMem_Free(results);
+    if (text == NULL || (values != NULL && write_text(text) < 0))
+        Py_CLEAR(values);
+    Py_XDECREF(text);
+    return finish(&outcome, state, values);
+}
+
+static PyObject *py_session_call(SessionObject *self, PyObject *args, PyObject *kwds)
+{
+    Py_ssize_t count = PyTuple_GET_SIZE(args);
+    if (count < 1 || !PyUnicode_Check(PyTuple_GET_ITEM(args, 0))) {
+        PyErr_SetString(PyExc_TypeError, "call() needs the function's name as a str first");
+        return NULL;
+    }
+    int nargout = 1;
+    if (kwds != NULL && PyDict_GET_SIZE(kwds) > 0) {
+        PyObject *given = PyDict_GetItemString(kwds, "nargout");
+        if (given == NULL || PyDict_GET_SIZE(kwds) != 1) {
+            PyErr_SetString(PyExc_TypeError, "call() takes only the keyword argument nargout");
+            return NULL;
+        }
+        nargout = _PyLong_AsInt(given);
+        if (nargout == -1 && PyErr_Occurred())
+            return NULL;
+        if (nargout < 0) {
+            PyErr_SetString(PyExc_ValueError, "nargout must not be negative");
+            return NULL;
+        }
+    }
+    const char *function = PyUnicode_AsUTF8(PyTuple_GET_ITEM(args, 0));
+    if (function == NULL)
+        return NULL;
+    tellurix_state *state = state_of(self);
+    int nargin = (int)(count - 1);
+    mxArray **arguments = PyMem_Calloc(nargin > 0 ? (size_t)nargin : 1, sizeof *arguments);
+    if (arguments == NULL)
+        return PyErr_NoMemory();
+    int converted = 0;
+    while (converted < nargin &&
+           (arguments[converted] = python_to_mx(PyTuple_GET_ITEM(args, converted + 1), state)) != NULL)
+        ++converted;
+    PyObject *results = converted == nargin
+                            ? call_engine(self, state, function, arguments, nargin, nargout)
+                            : NULL;
+    for (int i = 0; i < converted; ++i)
+        mxDestroyArray(arguments[i]);
+    PyMem_Free(arguments);
+    if (results == NULL || results == Py_None)
+        return results;
+    if (nargout == 0) {
+        Py_DECREF(results);
+        Py_RETURN_NONE;
+    }
+    if (nargout == 1) {
+        PyObject *first = Py_NewRef(PyTuple_GET_ITEM(results, 0));
+        Py_DECREF(results);
+        return first;
+    }
+    return results;
+}
+
+/* exist(name, 'var') == 1, through a call so the name never becomes statement text. */
+static int has_variable(SessionObject *self, tellurix_state *state, const char *name)
+{
+    mxArray *arguments[2] = {mxCreateString(name), mxCreateString("var")};
+    PyObject *found = arguments[0] && arguments[1]
+                          ? call_engine(self, state, "exist", arguments, 2, 1)
+                          : PyErr_NoMemory();
+    mxDestroyArray(arguments[0]);
+    mxDestroyArray(arguments[1]);
+    if (found == NULL)
+        return -1;
+    double answer = PyFloat_AsDouble(PyTuple_GET_ITEM(found, 0));
+    Py_DECREF(found);
+    if (answer == -1.0 && PyErr_Occurred())
+        return -1;
+    return answer == 1.0;
+}
+
+static int py_session_contains(SessionObject *self, PyObject *name)
+{
+    if (!PyUnicode_Check(name))
+        return 0;
+    const char *text = PyUnicode_AsUTF8(name);
+    tellurix_state *state = state_of(self);
+    if (text == NULL)
+        return -1;
+    if (self->handle == 0) {
+        raise_engine_error(state, 1, "the session is closed", "");
+        return -1;
+    }
+    /* A name that is no identifier names no variable. */
+    PyObject *check = PyObject_CallMethod(name, "isidentifier", NULL);
+    int plausible = check != NULL && PyObject_IsTrue(check) && strlen(text) <= 63;
+    Py_XDECREF(check);
+    if (check == NULL)
+        return -1;
+    return plausible ? has_variable(self, state, text) : 0;
+}
+
+static int delete_value(SessionObject *self, PyObject *name)
+{
+    int present = py_session_contains(self, name);
+    if (present <= 0) {
+        if (present == 0)
+            PyErr_SetObject(PyExc_KeyError, name);
+        return -1;
+    }
+    tellurix_state *state = state_of(self);
+    mxArray *argument = mxCreateString(PyUnicode_AsUTF8(name));
+    PyObject *done = argument ? call_engine(self, state, "clear", &argument, 1, 0) : PyErr_NoMemory();
+    mxDestroyArray(argument);
+    Py_XDECREF(done);
+    return done == NULL ? -1 : 0;
+}
+
+static PyObject *py_session_get(SessionObject *self, PyObject *name)
+{
+    return get_value(self, name);
+}
+
+static PyObject *py_session_put(SessionObject *self, PyObject *args)
+{
+    PyObject *name, *value;
+    if (!PyArg_ParseTuple(args, "UO:put", &name, &value))
+        return NULL;
+    if (put_value(self, name, value) < 0)
+        return NULL;
+    Py_RETURN_NONE;
+}
+
+static int py_session_assign(SessionObject *self, PyObject *name, PyObject *value)
+{
+    return value == NULL ? delete_value(self, name) : put_value(self, name, value);
+}
+
+static PyObject *py_session_handle(SessionObject *self, void *closure)
+{
+    (void)closure;
+    return PyLong_FromLong(self->opened);
+}
+
+static PyObject *py_session_alive(SessionObject *self, void *closure)
+{
+    (void)closure;
+    session *held = self->handle == 0 ? NULL : session_acquire(self->handle);
+    PyErr_Clear();
+    int alive = held != NULL && engIsAlive(session_engine(held));
+    if (held != NULL)
+        session_release(held);
+    return PyBool_FromLong(alive);
+}
+
+static PyObject *py_session_repr(SessionObject *self)
+{
+    return PyUnicode_FromFormat("<tellurix.Session handle=%d%s>", self->opened,
+                                self->handle == 0 ? " closed" : "");
+}
+
+PyDoc_STRVAR(py_session_doc,
+"Session(start=None)\n--\n\n"
+"An engine session, started as open(start) starts one. Values of every class go both ways:\n"
+"s.put(name, value), s.get(name), s[name], s[name] = value, del s[name], name in s;\n"
+"s.call(function, *args, nargout=1) calls a function without touching the workspace;\n"
+"s.eval(text) runs statements, printing to sys.stdout. A failure raises EngineError\n"
+"(.message, .identifier); a dead engine EngineGone. Use it in a with block, or close() it.");
+PyDoc_STRVAR(close_doc, "close()\n--\n\nEnds the session; closing again does nothing.");
+PyDoc_STRVAR(eval_doc, "eval(text)\n--\n\nRuns statement text; what it prints goes to sys.stdout.");
+PyDoc_STRVAR(get_doc, "get(name)\n--\n\nThe workspace variable name; KeyError when there is none.");
+PyDoc_STRVAR(put_doc, "put(name, value)\n--\n\nSets the workspace variable name to value.");
+PyDoc_STRVAR(call_doc,
+"call(function, *args, nargout=1)\n--\n\n"
+"Calls function with args. Returns its result, a tuple of nargout results, or None for\n"
+"nargout=0.");
+
+static PyMethodDef py_session_methods[] = {
+    {"close", (PyCFunction)py_session_close, METH_NOARGS, close_doc},
+    {"eval", (PyCFunction)py_session_eval, METH_VARARGS, eval_doc},
+    {"get", (PyCFunction)py_session_get, METH_O, get_doc},
+    {"put", (PyCFunction)py_session_put, METH_VARARGS, put_doc},
+    {"call", (PyCFunction)(void (*)(void))py_session_call, METH_VARARGS | METH_KEYWORDS, call_doc},
+    {"__enter__", (PyCFunction)py_session_enter, METH_NOARGS, NULL},
+    {"__exit__", (PyCFunction)py_session_exit, METH_VARARGS, NULL},
+    {NULL, NULL, 0, NULL},
+};
+
+static PyGetSetDef py_session_getset[] = {
+    {"handle", (getter)py_session_handle, NULL, "The handle the module's functions accept.", NULL},
+    {"alive", (getter)py_session_alive, NULL, "True while the session is open and its engine runs.",
+     NULL},
+    {NULL, NULL, NULL, NULL, NULL},
+};
+
+static PyType_Slot py_session_slots[] = {
+    {Py_tp_doc, (void *)py_session_doc},
+    {Py_tp_new, PyType_GenericNew},
+    {Py_tp_init, py_session_init},
+    {Py_tp_dealloc, py_session_dealloc},
+    {Py_tp_repr, py_session_repr},
+    {Py_tp_methods, py_session_methods},
+    {Py_tp_getset, py_session_getset},
+    {Py_mp_subscript, py_session_get},
+    {Py_mp_ass_subscript, py_session_assign},
+    {Py_sq_contains, py_session_contains},
+    {0, NULL},
+};
+
+PyType_Spec session_type_spec = {
+    "tellurix.Session",
+    sizeof(SessionObject),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
+    py_session_slots,
+};

@@ -1,0 +1,154 @@
+/* Sparse matrices both ways, as SciPy's compressed-column matrices. SciPy is needed only
+   when a sparse value is met: a get without it fails with a clear error, and a put can only
+   be handed a sparse matrix where SciPy is already loaded. */
+#include "value_conversion.h"
+
+#include <string.h>
+
+/* Index arrays as int64, whatever SciPy chose. */
+static PyArrayObject *int64_array(PyObject *owner, const char *name)
+{
+    PyObject *attribute = PyObject_GetAttrString(owner, name);
+    if (attribute == NULL)
+        return NULL;
+    PyArrayObject *array = (PyArrayObject *)PyArray_FROMANY(attribute, NPY_INT64, 1, 1,
+                                                            NPY_ARRAY_CARRAY_RO);
+    Py_DECREF(attribute);
+    return array;
+}
+
+static int copy_values(mxArray *matrix, PyObject *data, int is_logical, int is_complex)
+{
+    int type = is_logical ? NPY_BOOL : is_complex ? NPY_CDOUBLE : NPY_DOUBLE;
+    PyArrayObject *values = (PyArrayObject *)PyArray_FROMANY(data, type, 1, 1, NPY_ARRAY_CARRAY_RO);
+    if (values == NULL)
+        return -1;
+    npy_intp count = PyArray_DIM(values, 0);
+    if (is_logical) {
+        memcpy(mxGetData(matrix), PyArray_DATA(values), (size_t)count);
+    } else {
+        const double *pairs = PyArray_DATA(values);
+        double *real = mxGetPr(matrix), *imag = mxGetPi(matrix);
+        for (npy_intp k = 0; k < count; ++k) {
+            real[k] = pairs[is_complex ? 2 * k : k];
+            if (is_complex)
+                imag[k] = pairs[2 * k + 1];
+        }
+    }
+    Py_DECREF(values);
+    return 0;
+}
+
+static mxArray *csc_to_mx(PyObject *csc)
+{
+    PyObject *shape = PyObject_GetAttrString(csc, "shape");
+    PyObject *data = PyObject_GetAttrString(csc, "data");
+    PyArrayObject *indices = int64_array(csc, "indices");
+    PyArrayObject *starts = int64_array(csc, "indptr");
+    Py_ssize_t rows = 0, cols = 0;
+    mxArray *matrix = NULL;
+    if (shape != NULL && data != NULL && indices != NULL && starts != NULL &&
+        PyArg_ParseTuple(shape, "nn", &rows, &cols) && PyArray_Check(data)) {
+        int type = PyArray_TYPE((PyArrayObject *)data);
+        int is_logical = type == NPY_BOOL, is_complex = PyTypeNum_ISCOMPLEX(type);
+        mwSize nnz = (mwSize)PyArray_DIM(indices, 0);
+        matrix = is_logical ? mxCreateSparseLogicalMatrix((mwSize)rows, (mwSize)cols, nnz)
+                            : mxCreateSparse((mwSize)rows, (mwSize)cols, nnz,
+                                             is_complex ? mxCOMPLEX : mxREAL);
+        if (matrix == NULL) {
+            PyErr_NoMemory();
+        } else if (PyArray_DIM(starts, 0) != cols + 1 ||
+                   copy_values(matrix, data, is_logical, is_complex) < 0) {
+            if (!PyErr_Occurred())
+                PyErr_SetString(PyExc_ValueError, "malformed sparse matrix");
+            mxDestroyArray(matrix);
+            matrix = NULL;
+        } else {
+            memcpy(mxGetIr(matrix), PyArray_DATA(indices), nnz * sizeof(mwIndex));
+            memcpy(mxGetJc(matrix), PyArray_DATA(starts), ((size_t)cols + 1) * sizeof(mwIndex));
+        }
+    }
+    Py_XDECREF(shape);
+    Py_XDECREF(data);
+    Py_XDECREF(indices);
+    Py_XDECREF(starts);
+    return matrix;
+}
+
+mxArray *sparse_to_mx(PyObject *value, int *is_sparse)
+{
+    *is_sparse = 0;
+    PyObject *name = PyUnicode_FromString("scipy.sparse");
+    if (name == NULL)
+        return NULL;
+    PyObject *module = PyImport_GetModule(name);
+    Py_DECREF(name);
+    if (module == NULL)
+        return NULL;  /* not loaded: value cannot be one of its matrices */
+    PyObject *check = PyObject_CallMethod(module, "issparse", "O", value);
+    Py_DECREF(module);
+    if (check == NULL)
+        return NULL;
+    *is_sparse = PyObject_IsTrue(check);
+    Py_DECREF(check);
+    if (!*is_sparse)
+        return NULL;
+    /* A compressed-column copy with its duplicates summed and rows sorted, as Octave keeps. */
+    PyObject *csc = PyObject_CallMethod(value, "tocsc", "O", Py_True);
+    PyObject *done = csc == NULL ? NULL : PyObject_CallMethod(csc, "sum_duplicates", NULL);
+    mxArray *matrix = done == NULL ? NULL : csc_to_mx(csc);
+    Py_XDECREF(done);
+    Py_XDECREF(csc);
+    return matrix;
+}
+
+/* A 1-D array of count elements of type over data (copied). */
+static PyObject *array_copy(const void *data, npy_intp count, int type, size_t element)
+{
+    PyObject *array = PyArray_SimpleNew(1, &count, type);
+    if (array != NULL && count > 0)
+        memcpy(PyArray_DATA((PyArrayObject *)array), data, (size_t)count * element);
+    return array;
+}
+
+PyObject *sparse_to_python(const mxArray *matrix, tellurix_state *state)
+{
+    PyObject *module = PyImport_ImportModule("scipy.sparse");
+    if (module == NULL) {
+        PyErr_Clear();
+        return raise_engine_error(state, 0,
+                                  "sparse matrices need SciPy (Debian's python3-scipy), which "
+                                  "is not installed",
+                                  "");
+    }
+    npy_intp rows = (npy_intp)mxGetM(matrix), cols = (npy_intp)mxGetN(matrix);
+    const mwIndex *starts = mxGetJc(matrix);
+    npy_intp nnz = (npy_intp)starts[cols];
+    int is_logical = mxIsLogical(matrix), is_complex = mxIsComplex(matrix);
+    PyObject *data;
+    if (is_logical) {
+        data = array_copy(mxGetData(matrix), nnz, NPY_BOOL, 1);
+    } else {
+        data = PyArray_SimpleNew(1, &nnz, is_complex ? NPY_CDOUBLE : NPY_DOUBLE);
+        double *out = data == NULL ? NULL : PyArray_DATA((PyArrayObject *)data);
+        for (npy_intp k = 0; out != NULL && k < nnz; ++k) {
+            if (is_complex) {
+                out[2 * k] = mxGetPr(matrix)[k];
+                out[2 * k + 1] = mxGetPi(matrix)[k];
+            } else {
+                out[k] = mxGetPr(matrix)[k];
+            }
+        }
+    }
+    PyObject *indices = array_copy(mxGetIr(matrix), nnz, NPY_INT64, sizeof(mwIndex));
+    PyObject *pointers = array_copy(starts, cols + 1, NPY_INT64, sizeof(mwIndex));
+    PyObject *result = NULL;
+    if (data != NULL && indices != NULL && pointers != NULL)
+        result = PyObject_CallMethod(module, "csc_matrix", "((OOO)(nn))", data, indices,
+                                     pointers, rows, cols);
+    Py_XDECREF(data);
+    Py_XDECREF(indices);
+    Py_XDECREF(pointers);
+    Py_DECREF(module);
+    return result;
+}

@@ -1,0 +1,228 @@
+"""Every class of value, both ways, with Octave as the oracle: what get gives is the value
+Octave holds (type, dtype, shape), putting it back gives Octave the same value, class and
+size; and what put sends is the value Octave is asked to compare it with."""
+import numpy as np
+import pytest
+import scipy.sparse as sparse
+
+import tellurix
+
+from session_support import assert_same, cell_column, cell_row, objects, octave_agrees, records
+
+
+@pytest.fixture(scope="module")
+def session():
+    with tellurix.Session() as s:
+        yield s
+
+
+def f64(rows):
+    return np.array(rows, dtype=np.float64)
+
+
+INTEGER_CLASSES = ["int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64"]
+
+# (Octave expression, what get must give)
+FROM_OCTAVE = [
+    ("[1 2; 3 4]", f64([[1, 2], [3, 4]])),
+    ("[1; 2; 3]", f64([[1], [2], [3]])),
+    ("[1 2 3]", f64([[1, 2, 3]])),
+    ("zeros(0, 3)", np.zeros((0, 3))),
+    ("zeros(3, 0)", np.zeros((3, 0))),
+    ("[]", np.zeros((0, 0))),
+    ("zeros(2, 0, 3)", np.zeros((2, 0, 3))),
+    ("reshape(1:24, 2, 3, 4)", np.arange(1.0, 25).reshape((2, 3, 4), order="F")),
+    ("pi", np.float64(np.pi)),
+    ("NaN", np.float64("nan")),
+    ("1:4", f64([[1, 2, 3, 4]])),
+    ("eye(2)", f64([[1, 0], [0, 1]])),
+    ("[1+2i; 3-4i]", np.array([[1 + 2j], [3 - 4j]])),
+    ("complex(1, 0)", np.complex128(1)),
+    ("single([1.5 2.5])", np.array([[1.5, 2.5]], dtype=np.float32)),
+    ("single(1+2i)", np.complex64(1 + 2j)),
+    ("single(reshape(1:8, 2, 2, 2)) * (1 + 1i)",
+     (np.arange(1, 9, dtype=np.float32).reshape((2, 2, 2), order="F") * (1 + 1j)).astype(np.complex64)),
+    ("reshape(1:8, 2, 2, 2) * 1i", np.arange(1, 9).reshape((2, 2, 2), order="F") * 1j),
+    ("[true false; false true]", np.array([[True, False], [False, True]])),
+    ("true", np.bool_(True)),
+    ("false(0, 2)", np.zeros((0, 2), dtype=bool)),
+    ("int8([-128 127])", np.array([[-128, 127]], dtype=np.int8)),
+    ("intmax('uint64')", np.uint64(2**64 - 1)),
+    ("intmin('int64')", np.int64(-2**63)),
+    ("uint16(reshape(1:12, 3, 4)')", np.arange(1, 13, dtype=np.uint16).reshape(4, 3)),
+    ("'hello'", "hello"),
+    ("'h\u00e9llo \u2603'", "h\u00e9llo \u2603"),
+    ("['a' char(0) 'b']", "a\x00b"),
+    ("['ab'; 'cd']", np.array(["ab", "cd"])),
+    ("''", np.array([], dtype="<U1")),
+    ("repmat('ab', [2 1 2])", np.array([["ab", "ab"], ["ab", "ab"]])),
+    ("{1, 'a'}", cell_row(np.float64(1), "a")),
+    ("{1; 'a'}", cell_column(np.float64(1), "a")),
+    ("{int8(5)}", cell_row(np.int8(5))),
+    ("cell(1, 0)", cell_row()),
+    ("{}", objects([])),
+    ("{1, 2; 'x', []}", objects([[np.float64(1), np.float64(2)], ["x", np.zeros((0, 0))]])),
+    ("{{1, {2}}, {'deep'; {true}}}",
+     cell_row(cell_row(np.float64(1), cell_row(np.float64(2))),
+              cell_column("deep", cell_row(np.bool_(True))))),
+    ("struct('a', 1, 'b', 'x')", {"a": np.float64(1), "b": "x"}),
+    ("struct()", {}),
+    ("struct('zeta', 1, 'alpha', 2)", {"zeta": np.float64(1), "alpha": np.float64(2)}),
+    ("struct('a', {1, 2})", records((1, 2), a=[np.float64(1), np.float64(2)])),
+    ("struct('a', {}, 'b', {})", records((0, 0), a=[], b=[])),
+    ("struct('a', {1; 'x'})", records((2, 1), a=[np.float64(1), "x"])),
+    ("struct('c', {{struct('s', {{1, {int16(2)}}}), 'text'}})",
+     {"c": cell_row({"s": cell_row(np.float64(1), cell_row(np.int16(2)))}, "text")}),
+    ("sparse([1 0; 0 2])", sparse.csc_matrix(f64([[1, 0], [0, 2]]))),
+    ("sparse([0 1i; 2 0])", sparse.csc_matrix(np.array([[0, 1j], [2, 0]]))),
+    ("sparse([true false; false true])", sparse.csc_matrix(np.array([[True, False], [False, True]]))),
+    ("sparse(3, 4)", sparse.csc_matrix((3, 4))),
+] + [(f"{name}([1 2; 3 4])", np.array([[1, 2], [3, 4]], dtype=name)) for name in INTEGER_CLASSES]
+
+
+@pytest.mark.parametrize("expression,expected", FROM_OCTAVE, ids=[e for e, _ in FROM_OCTAVE])
+def test_get_gives_the_value_and_putting_it_back_gives_octave_the_same(session, expression, expected):
+    session.eval(f"v = {expression};")
+    got = session.get("v")
+    assert_same(got, expected)
+    session.put("w", got)
+    assert octave_agrees(session, "v", "w"), expression
+
+
+# (Python value, Octave expression it must equal, in class and size too)
+TO_OCTAVE = [
+    (True, "true"),
+    (5, "int64(5)"),
+    (-2**63, "intmin('int64')"),
+    (2**64 - 1, "intmax('uint64')"),
+    (1.5, "1.5"),
+    (2 + 3j, "complex(2, 3)"),
+    ("h\u00e9llo \u2603", "'h\u00e9llo \u2603'"),
+    ("", "char(zeros(1, 0))"),
+    (b"ab\x00c", "['ab' char(0) 'c']"),
+    (None, "[]"),
+    ([1.0, 2, 3], "[1 2 3]"),
+    ([1, 2, 3], "int64([1 2 3])"),
+    ([[1.0, 2], [3, 4]], "[1 2; 3 4]"),
+    ([True, False], "[true false]"),
+    ([], "zeros(1, 0)"),
+    ([1, "a"], "{int64(1), 'a'}"),
+    (("a", "b"), "{'a', 'b'}"),
+    ([{"x": 1.0}, None], "{struct('x', 1), []}"),
+    (cell_column(1.0, "x"), "{1; 'x'}"),
+    (cell_row(), "cell(1, 0)"),
+    ({"x": 1.0, "y": [1.0, 2.0]}, "struct('x', 1, 'y', [1 2])"),
+    ({}, "struct()"),
+    ({"c": [{"x": 1.0}, "s"]}, "struct('c', {{struct('x', 1), 's'}})"),
+    (np.arange(6, dtype=np.int16).reshape(2, 3), "int16([0 1 2; 3 4 5])"),
+    (np.arange(24.0).reshape(2, 3, 4), "permute(reshape(0:23, [4 3 2]), [3 2 1])"),
+    (np.arange(12.0).reshape(3, 4)[:, ::2], "[0 2; 4 6; 8 10]"),
+    (np.arange(6.0).reshape(2, 3).T, "[0 3; 1 4; 2 5]"),
+    (np.arange(4.0)[::-1], "[3 2 1 0]"),
+    (np.array([[1, 2]], dtype=">i4"), "int32([1 2])"),
+    (np.array([1.5, -2], dtype=">f8"), "[1.5 -2]"),
+    (np.array([1 + 1j, 2], dtype=">c16"), "[1+1i 2]"),
+    (np.array(3, dtype=np.uint8), "uint8(3)"),
+    (np.uint8(3), "uint8(3)"),
+    (np.float32(0.5), "single(0.5)"),
+    (np.array([1, 2], dtype=np.float32), "single([1 2])"),
+    (np.array([1 + 2j], dtype=np.complex64), "single(1+2i)"),
+    (np.array([[1j, 2], [3, 4]]).T, "[1i 3; 2 4]"),
+    (np.array([0.5], dtype=np.float16), "single(0.5)"),
+    (np.array([0.5], dtype=np.longdouble), "0.5"),
+    (np.ones((2, 0, 3), dtype=np.int8), "int8(zeros(2, 0, 3))"),
+    (np.array(["ab", "cd"]), "['ab'; 'cd']"),
+    (np.array(["a", "bcd"]), "['a  '; 'bcd']"),
+    (np.array([b"xy", b"zw"]), "['xy'; 'zw']"),
+    (objects([[1.0, "a"], [None, 2.0]]), "{1, 'a'; [], 2}"),
+    (np.array([1.0, "a"], dtype=object), "{1, 'a'}"),
+    (records((2,), a=[1.0, 2.0], b=["x", "y"]), "struct('a', {1, 2}, 'b', {'x', 'y'})"),
+    (records((0, 0), a=[]), "struct('a', {})"),
+    (sparse.csr_matrix(f64([[1, 0], [0, 2]])), "sparse([1 0; 0 2])"),
+    (sparse.coo_matrix(np.array([[0, 1j], [0, 0]])), "sparse([0 1i; 0 0])"),
+    (sparse.csc_matrix(np.array([[True], [False]])), "sparse([true; false])"),
+    (sparse.csc_matrix(np.array([[1, 0], [0, 3]], dtype=np.int32)), "sparse([1 0; 0 3])"),
+]
+
+
+@pytest.mark.parametrize("value,expression", TO_OCTAVE, ids=[e for _, e in TO_OCTAVE])
+def test_put_gives_octave_the_value(session, value, expression):
+    session.put("v", value)
+    session.eval(f"e = {expression};")
+    assert octave_agrees(session, "v", "e"), expression
+
+
+# Values in the forms get gives them come back from a put exactly as they went.
+ROUND_TRIPS = [
+    f64([[1, 2], [3, 4]]),
+    np.arange(6, dtype=np.int16).reshape(2, 3),
+    np.arange(24.0).reshape(2, 3, 4),
+    np.zeros((2, 0, 3), dtype=np.int8),
+    np.array([[1 + 2j, 3]], dtype=np.complex64),
+    np.array([[True, False]]),
+    np.uint64(2**64 - 1),
+    np.float32(0.5),
+    np.complex128(2 + 3j),
+    np.bool_(False),
+    "h\u00e9llo \u2603",
+    np.array(["ab", "cd"]),
+    cell_row(np.float64(1), "a", cell_column(np.int8(2), {"k": np.float64(3)})),
+    cell_column(),
+    {"x": np.float64(1), "y": f64([[1, 2]]), "z": {}},
+    objects([[np.float64(1), "a"], [np.zeros((0, 0)), cell_row()]]),
+    records((1, 2), a=[np.float64(1), "x"], b=[{}, cell_row()]),
+    records((0, 3), a=[]),
+    sparse.csc_matrix(f64([[0, 1.5], [2, 0]])),
+]
+
+
+@pytest.mark.parametrize("value", ROUND_TRIPS, ids=[repr(v)[:40] for v in ROUND_TRIPS])
+def test_put_then_get_gives_the_same_value(session, value):
+    session.put("v", value)
+    assert_same(session.get("v"), value)
+
+
+@pytest.mark.parametrize("expression,class_name", [
+    ("@sin", "function_handle"),
+    ("{1, @sin}", "function_handle"),
+    ("struct('f', {{containers.Map()}})", "containers.Map"),
+])
+def test_values_that_cannot_be_converted_name_their_class(session, expression, class_name):
+    session.eval(f"v = {expression};")
+    with pytest.raises(tellurix.EngineError) as raised:
+        session.get("v")
+    assert class_name in raised.value.message
+    assert session.call("plus", 1.0, 1.0) == 2.0  # the session goes on
+
+
+@pytest.mark.parametrize("value,error,named", [
+    (object(), TypeError, "object"),
+    ({1, 2}, TypeError, "set"),
+    ({1: 2.0}, TypeError, "int"),
+    ({"not valid": 1.0}, ValueError, "not valid"),
+    ({"a" * 64: 1.0}, ValueError, "a" * 64),
+    (np.array(["2020-01-01"], dtype="datetime64[D]"), TypeError, "datetime64"),
+    ([1.0, object()], TypeError, "object"),
+    ({"inner": [lambda: 0]}, TypeError, "function"),
+    (2**64, OverflowError, "int"),
+])
+def test_what_cannot_be_converted_fails_before_reaching_the_engine(session, value, error, named):
+    session.put("v", "untouched")
+    with pytest.raises(error) as raised:
+        session.put("v", value)
+    assert named in str(raised.value)
+    assert session["v"] == "untouched"
+
+
+def test_nesting_deeper_than_the_engine_allows_is_refused_cleanly(session):
+    deep = 1.0
+    for _ in range(300):
+        deep = [deep, "x"]
+    with pytest.raises(tellurix.EngineError) as raised:
+        session.put("v", deep)
+    assert "nested" in raised.value.message
+    session.eval("v = cell(1, 1); for i = 1:300, v = {v}; end")
+    with pytest.raises(tellurix.EngineError) as raised:
+        session.get("v")
+    assert "nested" in raised.value.message
+    assert session.call("plus", 1.0, 2.0) == 3.0
