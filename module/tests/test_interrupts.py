@@ -95,3 +95,43 @@ def test_ctrl_c_gives_up_a_start_that_never_greets():
         tellurix.open(f"{sys.executable} {FAKE} 'never greets'")
     assert time.monotonic() - started < 5  # not the 30 s start timeout
     assert [p for p in descendant_pids() if p not in before and process_running(p)] == []
+
+
+# How a Session call is made to outlast its time limit.
+TIMED_CALLS = {
+    "eval of a pause": lambda s, t: s.eval("pause(30)", timeout=t),
+    "eval of a busy loop": lambda s, t: s.eval("while true, end", timeout=t),
+    "call of pause": lambda s, t: s.call("pause", 30.0, nargout=0, timeout=t),
+}
+
+
+@pytest.mark.parametrize("how", sorted(TIMED_CALLS))
+def test_time_limit_interrupts_and_keeps_the_session(how):
+    with tellurix.Session() as session:
+        session["kept"] = 4.0
+        started = time.monotonic()
+        with pytest.raises(TimeoutError):
+            TIMED_CALLS[how](session, 0.5)
+        assert 0.4 < time.monotonic() - started < 5
+        assert session["kept"] == 4.0
+        session.eval("after = kept * 2;", timeout=10)
+        assert session.call("plus", 1.0, 2.0, timeout=10) == 3.0
+        assert session["after"] == 8.0
+
+
+@pytest.mark.parametrize("timeout,error", [(0, ValueError), (-1.0, ValueError), ("soon", TypeError)])
+def test_time_limit_must_be_seconds_above_zero(timeout, error):
+    with tellurix.Session() as session:
+        with pytest.raises(error):
+            session.eval("1;", timeout=timeout)
+        with pytest.raises(error):
+            session.call("plus", 1.0, 2.0, timeout=timeout)
+
+
+def test_ctrl_c_interrupts_a_session_call_and_keeps_it():
+    with tellurix.Session() as session:
+        session["kept"] = 9.0
+        sigint_after(0.3)
+        with pytest.raises(KeyboardInterrupt):
+            session.call("pause", 30.0, nargout=0)
+        assert session["kept"] == 9.0
