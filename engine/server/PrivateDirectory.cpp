@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ void removeTree(const std::string &path) {
   // Its own session: a kill of the server's process group leaves it standing. No descriptor
   // of the server's, so nobody waiting on the server's pipes waits on this one.
   ::setsid();
+  ::prctl(PR_SET_NAME, "scratch-remover");  // not to be taken for a second server in ps or top
   const int nothing = ::open("/dev/null", O_RDWR);
   if (nothing >= 0)
     for (int fd = 0; fd <= 2; ++fd) ::dup2(nothing, fd);
@@ -63,13 +65,23 @@ int startRemover(const std::string &path) {
   return ends[1];
 }
 
+// A new 0700 directory (mkdtemp's mode) under TMPDIR, or under /tmp when TMPDIR is unset or
+// unusable, so a stale TMPDIR does not stop the engine; "" when neither works.
+std::string makeDirectory() {
+  const char *chosen = std::getenv("TMPDIR");
+  for (const char *base : {chosen, "/tmp"}) {
+    if (!base || !*base) continue;
+    std::string pattern = std::string(base) + "/tellurix-engine.XXXXXX";
+    if (::mkdtemp(&pattern[0])) return pattern;
+  }
+  return "";
+}
+
 } // namespace
 
 bool PrivateDirectory::create() {
-  const char *base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/tellurix-engine.XXXXXX";
-  if (!::mkdtemp(&pattern[0])) return false;  // mkdtemp makes it 0700
-  _path = pattern;
+  _path = makeDirectory();
+  if (_path.empty()) return false;
   _lifeline = startRemover(_path);
   if (_lifeline < 0) {
     remove();

@@ -8,8 +8,8 @@ namespace tellurix {
 
 class PrivateDirectory {
 public:
-  // Creates the directory under TMPDIR (or /tmp) and the process that removes it once this
-  // one has ended, killed or not.
+  // Creates the directory under TMPDIR (or /tmp, without a usable TMPDIR) and the process
+  // that removes it once this one has ended, killed or not.
   bool create();
   // Removes the directory and all it holds now; safe to call again. Links are removed, never
   // followed.

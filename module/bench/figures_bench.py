@@ -1,4 +1,4 @@
-"""Figures benchmark: plot(rand(1000,1)) and its figure back as PNG bytes, beside gnuplot
+"""Figures benchmark: plot(rand(1000,1)) and Session.figures(), beside gnuplot
 drawing 1000 points to a PNG on its own (the renderer's floor on this machine)."""
 import statistics
 import subprocess
@@ -21,10 +21,9 @@ def median_ms(action):
     return statistics.median(times) * 1e3
 
 
-def plot_and_figures(handle):
-    tellurix.eval(handle, "plot(rand(1000,1)); pictures_ = __engine_figures__(true);"
-                          "png_ = double(pictures_{1}.png);")
-    return bytes(tellurix.get(handle, "png_").astype(np.uint8))
+def plot_and_figures(session):
+    session.eval("plot(rand(1000,1));")
+    return session.figures()
 
 
 def bare_gnuplot(folder):
@@ -35,15 +34,12 @@ def bare_gnuplot(folder):
 
 
 def main():
-    handle = tellurix.open()
-    try:
-        plot_and_figures(handle)  # the first plot loads the plotting functions
-        engine_ms = median_ms(lambda: plot_and_figures(handle))
-    finally:
-        tellurix.close(handle)
+    with tellurix.Session() as session:
+        plot_and_figures(session)  # the first plot loads the plotting functions
+        engine_ms = median_ms(lambda: plot_and_figures(session))
     with tempfile.TemporaryDirectory() as folder:
         gnuplot_ms = median_ms(lambda: bare_gnuplot(folder))
-    print(f"plot(rand(1000,1)) + figures  median {engine_ms:8.1f} ms   "
+    print(f"plot(rand(1000,1)); figures()  median {engine_ms:8.1f} ms   "
           f"bare gnuplot PNG {gnuplot_ms:6.1f} ms   ratio {engine_ms / gnuplot_ms:5.2f}")
 
 

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "picture.h"
 #include "session_type.h"
 
 PyDoc_STRVAR(engine_error_doc,
@@ -54,7 +55,8 @@ int module_state_init(PyObject *module, tellurix_state *state)
         add_type(module, &state->cell_row_type, &cell_row_spec, (PyObject *)&PyList_Type) < 0 ||
         add_type(module, &state->cell_column_type, &cell_column_spec,
                  (PyObject *)&PyList_Type) < 0 ||
-        add_type(module, &state->session_type, &session_type_spec, NULL) < 0)
+        add_type(module, &state->session_type, &session_type_spec, NULL) < 0 ||
+        add_type(module, &state->picture_type, &picture_type_spec, NULL) < 0)
         return -1;
     return 0;
 }
@@ -62,6 +64,7 @@ int module_state_init(PyObject *module, tellurix_state *state)
 int module_state_traverse(tellurix_state *state, visitproc visit, void *arg)
 {
     Py_VISIT(state->session_type);
+    Py_VISIT(state->picture_type);
     Py_VISIT(state->cell_row_type);
     Py_VISIT(state->cell_column_type);
     Py_VISIT(state->engine_error);
@@ -72,6 +75,7 @@ int module_state_traverse(tellurix_state *state, visitproc visit, void *arg)
 void module_state_clear(tellurix_state *state)
 {
     Py_CLEAR(state->session_type);
+    Py_CLEAR(state->picture_type);
     Py_CLEAR(state->cell_row_type);
     Py_CLEAR(state->cell_column_type);
     Py_CLEAR(state->engine_error);

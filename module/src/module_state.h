@@ -1,4 +1,4 @@
-/* What the module keeps for its lifetime: the Session and cell types and the two exceptions,
+/* What the module keeps for its lifetime: the Session, Picture and cell types and the two exceptions,
    made at import and reached from any function through the module's state. */
 #ifndef TELLURIX_MODULE_STATE_H
 #define TELLURIX_MODULE_STATE_H
@@ -9,6 +9,7 @@
 
 typedef struct {
     PyObject *session_type;
+    PyObject *picture_type;     /* a figure as PNG bytes */
     PyObject *cell_row_type;    /* list subclass: a 1-by-N cell */
     PyObject *cell_column_type; /* list subclass: an N-by-1 cell */
     PyObject *engine_error;     /* RuntimeError subclass, with .message and .identifier */

@@ -8,6 +8,7 @@
 #include "engine.h"
 #include "engine_call.h"
 #include "module_state.h"
+#include "session_figures.h"
 #include "session_table.h"
 #include "statement_output.h"
 #include "value_conversion.h"
@@ -160,14 +161,15 @@ static void drop_outcome(call_outcome *outcome)
     Py_CLEAR(outcome->identifier);
 }
 
-static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *kwds)
+static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *kwargs)
 {
-    static char *keywords[] = {"", "timeout", NULL};
+    static char *keywords[] = {"", "timeout", "figures", NULL};
     const char *statement;
     PyObject *timeout_given = NULL;
     double timeout;
-    if (!PyArg_ParseTupleAndKeywords(args, kwds, "s|$O:eval", keywords, &statement,
-                                     &timeout_given) ||
+    int figures = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s|$Op:eval", keywords, &statement,
+                                     &timeout_given, &figures) ||
         parse_timeout(timeout_given, &timeout) < 0)
         return NULL;
     tellurix_state *state = state_of(self);
@@ -197,7 +199,20 @@ static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *
         return NULL;
     }
     session_release(held);
-    return finish(&outcome, state, Py_NewRef(Py_None));
+    PyObject *result = finish(&outcome, state, Py_NewRef(Py_None));
+    if (result == NULL || !figures)
+        return result;
+    Py_DECREF(result);
+    return session_figures((PyObject *)self, state->picture_type, 1);
+}
+
+static PyObject *py_session_figures(SessionObject *self, PyObject *args, PyObject *kwargs)
+{
+    static char *keywords[] = {"close", NULL};
+    int close_them = 1;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|p:figures", keywords, &close_them))
+        return NULL;
+    return session_figures((PyObject *)self, state_of(self)->picture_type, close_them);
 }
 
 /* A name argument: str, else TypeError. */
@@ -478,9 +493,14 @@ PyDoc_STRVAR(py_session_doc,
 "(.message, .identifier); a dead engine EngineGone. Use it in a with block, or close() it.");
 PyDoc_STRVAR(close_doc, "close()\n--\n\nEnds the session; closing again does nothing.");
 PyDoc_STRVAR(eval_doc,
-"eval(text, *, timeout=None)\n--\n\n"
+"eval(text, *, timeout=None, figures=False)\n--\n\n"
 "Runs statement text; what it prints goes to sys.stdout as it is printed. After timeout\n"
-"seconds the statement is interrupted and TimeoutError raised; the session stays.");
+"seconds the statement is interrupted and TimeoutError raised; the session stays. With\n"
+"figures=True, returns figures(close=True) after it: the pictures a notebook cell shows.");
+PyDoc_STRVAR(figures_doc,
+"figures(close=True)\n--\n\n"
+"Every open figure as a tellurix.Picture (PNG bytes), lowest figure number first;\n"
+"with close=True the figures are then closed in the engine.");
 PyDoc_STRVAR(get_doc, "get(name)\n--\n\nThe workspace variable name; KeyError when there is none.");
 PyDoc_STRVAR(put_doc, "put(name, value)\n--\n\nSets the workspace variable name to value.");
 PyDoc_STRVAR(call_doc,
@@ -491,6 +511,8 @@ PyDoc_STRVAR(call_doc,
 static PyMethodDef py_session_methods[] = {
     {"close", (PyCFunction)py_session_close, METH_NOARGS, close_doc},
     {"eval", (PyCFunction)(void (*)(void))py_session_eval, METH_VARARGS | METH_KEYWORDS, eval_doc},
+    {"figures", (PyCFunction)(void (*)(void))py_session_figures, METH_VARARGS | METH_KEYWORDS,
+     figures_doc},
     {"get", (PyCFunction)py_session_get, METH_O, get_doc},
     {"put", (PyCFunction)py_session_put, METH_VARARGS, put_doc},
     {"call", (PyCFunction)(void (*)(void))py_session_call, METH_VARARGS | METH_KEYWORDS, call_doc},

@@ -1,8 +1,11 @@
 """Open figures come back as PNG pictures of their own size, from the right session only."""
+import io
+
 import numpy as np
 import pytest
 
 import tellurix
+from PIL import Image
 from plot_pictures import bluish, engine_figures, not_white, reddish, rgb, size
 
 # Axes that fill the figure with nothing around them, so data coordinates map onto pixels.
@@ -111,3 +114,42 @@ def test_statement_failing_mid_plot_leaves_the_session_usable(engine, failing, c
     assert tellurix.get(engine, "x") == 42
     (number, png), = engine_figures(engine)
     assert bluish(rgb(png)).any()
+
+
+def png_of(width, height, colour="red"):
+    out = io.BytesIO()
+    Image.new("RGB", (width, height), colour).save(out, "PNG")
+    return out.getvalue()
+
+
+@pytest.mark.parametrize("number", [None, 3])
+def test_picture_holds_its_png_and_size(tmp_path, number):
+    png = png_of(7, 5)
+    picture = tellurix.Picture(bytearray(png), number)  # any buffer; kept as bytes
+    assert picture.png == png and isinstance(picture.png, bytes)
+    assert (picture.width, picture.height, picture.size) == (7, 5, (7, 5))
+    assert picture.number == number
+    assert picture._repr_png_() == png
+    assert "7x5" in repr(picture)
+    for target in (tmp_path / "as-path.png", str(tmp_path / "as-str.png")):
+        picture.save(target)
+        with open(target, "rb") as saved:
+            assert saved.read() == png
+
+
+@pytest.mark.parametrize("png, number, error", [
+    (b"", None, ValueError),
+    (b"GIF89a" + bytes(40), None, ValueError),
+    (png_of(2, 2)[:20], None, ValueError),           # cut before the size
+    (5, None, TypeError),
+    (png_of(2, 2), "1", TypeError),
+])
+def test_picture_refuses_what_is_not_a_png(png, number, error):
+    with pytest.raises(error):
+        tellurix.Picture(png, number)
+
+
+def test_saving_where_nothing_can_be_written_raises_oserror(tmp_path):
+    with pytest.raises(FileNotFoundError) as raised:
+        tellurix.Picture(png_of(2, 2)).save(tmp_path / "missing" / "p.png")
+    assert raised.value.filename == tmp_path / "missing" / "p.png"

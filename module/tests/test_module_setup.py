@@ -33,7 +33,8 @@ def test_module_doc_string_and_version():
 
 def test_public_names_are_the_five_functions_and_the_session_types():
     public = {n for n in dir(tellurix) if not n.startswith("_")}
-    assert public == set(DOCS) | {"Session", "EngineError", "EngineGone", "CellRow", "CellColumn"}
+    assert public == set(DOCS) | {"Session", "EngineError", "EngineGone", "CellRow", "CellColumn",
+                                  "Picture"}
 
 
 def test_only_the_init_function_is_exported():

@@ -101,15 +101,31 @@ print(json.dumps({"version": tellurix.__version__, "meta": {k: meta.get_all(k) f
     assert "sparse" in meta["Provides-Extra"]
 
 
+PUBLIC_NAMES = """
+import json, tellurix
+def public(names): return sorted(n for n in names if not n.startswith("_"))
+print(json.dumps({"module": public(dir(tellurix)),
+                  "classes": {n: public(vars(c)) for n, c in vars(tellurix).items()
+                              if isinstance(c, type)}}))
+"""
+
+
+def stub_members(body):
+    """Public functions, methods, properties and classes a stub body declares."""
+    return {node.name for node in body if isinstance(node, (ast.FunctionDef, ast.ClassDef))
+            and not node.name.startswith("_")}
+
+
 def test_stubs_declare_every_public_name_of_the_module(installed, tmp_path):
-    public = json.loads(run(installed.python, "-c", "import json, tellurix; print(json.dumps("
-                            "[n for n in dir(tellurix) if not n.startswith('_')]))", cwd=tmp_path))
+    found = json.loads(run(installed.python, "-c", PUBLIC_NAMES, cwd=tmp_path))
     stubs = ast.parse((installed.site_packages / "tellurix.pyi").read_text())
-    declared = {node.name for node in stubs.body
-                if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
     annotated = {node.target.id for node in stubs.body if isinstance(node, ast.AnnAssign)}
-    assert declared == set(public)
+    assert stub_members(stubs.body) == set(found["module"])
     assert "__version__" in annotated
+    # Each type's own methods and properties, so a method added to Session needs its stub too.
+    for node in stubs.body:
+        if isinstance(node, ast.ClassDef):
+            assert stub_members(node.body) == set(found["classes"][node.name]), node.name
 
 
 def test_uninstall_leaves_nothing_behind(wheel, tmp_path):

@@ -72,7 +72,10 @@ def private_directory(handle):
     return tellurix.get(handle, "scratch_")
 
 
-def test_session_writes_only_in_its_private_directory(temporary_base, tmp_path):
+def test_session_writes_only_in_its_private_directory(temporary_base, tmp_path, monkeypatch):
+    home = tmp_path / "home"  # no caches or histories either
+    home.mkdir()
+    monkeypatch.setenv("HOME", str(home))
     handle = tellurix.open()
     try:
         scratch = private_directory(handle)
@@ -84,6 +87,7 @@ def test_session_writes_only_in_its_private_directory(temporary_base, tmp_path):
         # gnuplot and ghostscript's intermediate files are gone; nothing else was made.
         assert os.listdir(scratch) == []
         assert os.listdir(temporary_base) == [os.path.basename(scratch)]
+        assert os.listdir(home) == []
     finally:
         tellurix.close(handle)
     assert os.listdir(temporary_base) == []
@@ -112,6 +116,19 @@ def test_directory_goes_when_the_client_is_killed(temporary_base, moment):
         client.wait()
     assert wait_until_removed(scratch)
     assert os.listdir(temporary_base) == []
+
+
+def test_unusable_tmpdir_falls_back_to_tmp(tmp_path, monkeypatch):
+    monkeypatch.setenv("TMPDIR", str(tmp_path / "missing"))
+    handle = tellurix.open()
+    try:
+        scratch = private_directory(handle)
+        assert os.path.dirname(scratch) == "/tmp" and os.path.isdir(scratch)
+        tellurix.eval(handle, "plot(1:3);")
+        assert len(engine_figures(handle)) == 1
+    finally:
+        tellurix.close(handle)
+    assert not os.path.exists(scratch)
 
 
 def wait_until_removed(path, seconds=10.0):

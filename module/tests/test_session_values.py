@@ -1,6 +1,9 @@
 """Every class of value, both ways, with Octave as the oracle: what get gives is the value
 Octave holds (type, dtype, shape), putting it back gives Octave the same value, class and
 size; and what put sends is the value Octave is asked to compare it with."""
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 import scipy.sparse as sparse
@@ -226,3 +229,23 @@ def test_nesting_deeper_than_the_engine_allows_is_refused_cleanly(session):
         session.get("v")
     assert "nested" in raised.value.message
     assert session.call("plus", 1.0, 2.0) == 3.0
+
+
+def test_sparse_without_scipy_is_a_clear_error_and_the_session_goes_on():
+    # SciPy made unimportable in a child process, as on a machine without python3-scipy.
+    script = (
+        "import sys; sys.modules['scipy'] = None\n"
+        "import tellurix\n"
+        "with tellurix.Session() as s:\n"
+        "    s.eval('v = sparse([1 0; 0 2]);')\n"
+        "    try:\n"
+        "        s.get('v')\n"
+        "    except tellurix.EngineError as error:\n"
+        "        print(error.message)\n"
+        "    print(s.call('plus', 1.0, 2.0))\n")
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                            timeout=120)
+    assert result.returncode == 0, result.stderr
+    message, after = result.stdout.strip().splitlines()
+    assert "SciPy" in message and "python3-scipy" in message
+    assert after == "3.0"

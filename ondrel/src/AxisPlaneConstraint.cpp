@@ -4,12 +4,6 @@
 
 namespace ondrel {
 
-namespace {
-// Squared ratio below which a rotation axis counts as perpendicular to the constraint's
-// direction: well above float rounding (about 1e-14), far below any deliberate tilt.
-constexpr float perpendicularTolerance = 1e-10f;
-}  // namespace
-
 void AxisPlaneConstraint::setTranslationConstraintDirection(const Vec& direction) {
   _translationDirection = direction.unit();
 }
@@ -52,18 +46,12 @@ void AxisPlaneConstraint::filterRotation(Quaternion& rotation, const Vec& localD
     break;
   case AXIS: {
     if (localDirection.squaredNorm() == 0.0f) break;
-    // Keep the angle, turn about the part of the axis that lies along the direction.
-    const Vec axisPart{float(rotation.x()), float(rotation.y()), float(rotation.z())};
-    const Vec kept = axisPart.projectedOnAxis(localDirection);
-    // The direction comes out of a change of coordinates with float rounding: a turn about a
-    // perpendicular axis leaves a tiny remainder that would otherwise get the whole angle,
-    // spinning the frame about the direction in whichever sense the rounding fell.
-    if (kept.squaredNorm() <= perpendicularTolerance * axisPart.squaredNorm()) {
-      rotation = Quaternion();
-      break;
-    }
-    const double angle = 2.0 * std::acos(std::fmax(-1.0, std::fmin(1.0, rotation.w())));
-    rotation = Quaternion(kept, angle);
+    // Keep the twist about the direction (swing-twist decomposition): exact for a turn about
+    // the direction, nothing for one at right angles, and continuous in between, so a drag
+    // a pixel off the perpendicular turns a little, not the whole angle.
+    const Vec d = localDirection.unit();
+    const double along = rotation.x() * d.x + rotation.y() * d.y + rotation.z() * d.z;
+    rotation = Quaternion(d, 2.0 * std::atan2(along, rotation.w()));
     break;
   }
   case FORBIDDEN:

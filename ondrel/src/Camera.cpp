@@ -29,7 +29,10 @@ void Camera::setSceneRadius(float radius) {
   if (radius > 0.0f) _sceneRadius = radius;
 }
 
-void Camera::showEntireScene() { fitSphere(_sceneCenter, _sceneRadius); }
+void Camera::showEntireScene() {
+  _pivot.reset();
+  fitSphere(_sceneCenter, _sceneRadius);
+}
 
 void Camera::fitSphere(const Vec& center, float radius) {
   const float halfFov = std::min(_fieldOfView, horizontalFieldOfView()) / 2.0f;
@@ -63,6 +66,21 @@ Vec Camera::projectedCoordinatesOf(const Vec& world) const {
   const double nx = clip[0] / clip[3], ny = clip[1] / clip[3], nz = clip[2] / clip[3];
   return {float((nx + 1.0) / 2.0 * _screenWidth), float((1.0 - ny) / 2.0 * _screenHeight),
           float((nz + 1.0) / 2.0)};
+}
+
+Vec Camera::unprojectedCoordinatesOf(const Vec& window) const {
+  // Back to normalised device coordinates, then through the inverse projection (a perspective
+  // one, so its inverse has a closed form) and the camera frame.
+  double p[16];
+  getProjectionMatrix(p);
+  const double nx = 2.0 * window.x / _screenWidth - 1.0;
+  const double ny = 1.0 - 2.0 * window.y / _screenHeight;
+  const double nz = 2.0 * window.z - 1.0;
+  // Eye depth from nz = (p10 ze + p14) / -ze.
+  const double ze = -p[14] / (nz + p[10]);
+  const double xe = nx * -ze / p[0] - p[8] * ze / p[0];
+  const double ye = ny * -ze / p[5] - p[9] * ze / p[5];
+  return worldCoordinatesOf(Vec(float(xe), float(ye), float(ze)));
 }
 
 float Camera::pixelGLRatio(const Vec& position) const {

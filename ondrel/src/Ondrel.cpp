@@ -2,22 +2,18 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+#include <iterator>
+
 #include "ondrel/HelpWindow.h"
 
 using ondrel::Camera;
-
-namespace {
-qint64 monotonicMilliseconds() {
-  static QElapsedTimer clock;
-  if (!clock.isValid()) clock.start();
-  return clock.elapsed();
-}
-}  // namespace
 
 Ondrel::Ondrel(QWidget* parent, const QGLWidget* shareWidget, Qt::WindowFlags flags)
     : QGLWidget(parent, shareWidget, flags), _camera(std::make_unique<Camera>()) {
@@ -33,6 +29,7 @@ QSize Ondrel::sizeHint() const { return {600, 400}; }
 
 void Ondrel::showEntireScene() {
   _camera->showEntireScene();
+  _pivotMarkerShown = false;
   updateGL();
 }
 
@@ -59,16 +56,24 @@ void Ondrel::setFPSIsDisplayed(bool display) {
   updateGL();
 }
 
+bool Ondrel::quadBuffered() const { return format().stereo(); }
+
 void Ondrel::setStereoDisplay(bool stereo) {
-  if (stereo && !format().stereo()) {
-    qWarning("Stereo not supported on this display");
-    stereo = false;
-  }
+  // Said every time, also when the fallback takes over, so the user knows why it is no
+  // quad-buffered stereo.
+  if (stereo && !quadBuffered()) qWarning("Stereo not supported on this display");
   if (stereo == _stereo) return;
   _stereo = stereo;
   emit stereoChanged(stereo);
   updateGL();
 }
+
+void Ondrel::setStereoFallback(StereoFallback fallback) {
+  _stereoFallback = fallback;
+  updateGL();
+}
+
+void Ondrel::fitScene() { showEntireScene(); }
 
 void Ondrel::setFullScreen(bool fullScreen) {
   _fullScreen = fullScreen;
@@ -176,9 +181,29 @@ void Ondrel::resizeGL(int width, int height) {
 }
 
 void Ondrel::preDraw() {
-  if (_eyeDrawn != Camera::Eye::Mono) glDrawBuffer(_eyeDrawn == Camera::Eye::Left ? GL_BACK_LEFT : GL_BACK_RIGHT);
+  GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+  if (_eyeDrawn != Camera::Eye::Mono) {
+    const bool left = _eyeDrawn == Camera::Eye::Left;
+    // Where both eyes share one buffer, the first clears all of it and the second only depth.
+    if (quadBuffered()) {
+      glDrawBuffer(left ? GL_BACK_LEFT : GL_BACK_RIGHT);
+    } else if (_stereoFallback == StereoFallback::Anaglyph) {
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      if (!left) clear = GL_DEPTH_BUFFER_BIT;
+    } else {
+      const qreal ratio = devicePixelRatioF();
+      const GLint half = GLint(width() * ratio) / 2;
+      glViewport(left ? 0 : half, 0, half, GLint(height() * ratio));
+      if (!left) clear = GL_DEPTH_BUFFER_BIT;
+    }
+  }
   glClearColor(_backgroundColor.redF(), _backgroundColor.greenF(), _backgroundColor.blueF(), 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(clear);
+  // Anaglyph: the left eye writes red, the right eye green and blue.
+  if (_eyeDrawn != Camera::Eye::Mono && !quadBuffered() && _stereoFallback == StereoFallback::Anaglyph) {
+    const GLboolean left = _eyeDrawn == Camera::Eye::Left;
+    glColorMask(left, !left, !left, GL_TRUE);
+  }
   _camera->loadMatrices(_eyeDrawn);
 }
 
@@ -196,8 +221,10 @@ void Ondrel::drawView(Camera::Eye eye) {
   postDraw();
 }
 
-void Ondrel::paintGL() {
-  _camera->setScreenWidthAndHeight(width(), height());
+void Ondrel::drawFrame() {
+  const bool sideBySide = _stereo && !quadBuffered() && _stereoFallback == StereoFallback::SideBySide;
+  // Each half of a side-by-side frame is a view of its own width.
+  _camera->setScreenWidthAndHeight(sideBySide ? width() / 2 : width(), height());
   // Given every frame: it also makes the GL driver look at the window's size again, so a
   // window resized while the driver held an older size draws right from the next frame on.
   const qreal ratio = devicePixelRatioF();
@@ -205,29 +232,87 @@ void Ondrel::paintGL() {
   if (_stereo) {
     drawView(Camera::Eye::Left);
     drawView(Camera::Eye::Right);
-    glDrawBuffer(GL_BACK);
+    if (quadBuffered()) glDrawBuffer(GL_BACK);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, GLint(width() * ratio), GLint(height() * ratio));
+    _camera->setScreenWidthAndHeight(width(), height());
   } else {
     drawView(Camera::Eye::Mono);
   }
-  countFrame();
+}
+
+void Ondrel::paintGL() {
+  QElapsedTimer timer;
+  timer.start();
+  drawFrame();
+  countFrame(timer.nsecsElapsed());
   emit drawFinished(true);
 }
 
-void Ondrel::countFrame() {
-  const qint64 now = monotonicMilliseconds();
-  if (_fpsWindowStart < 0) _fpsWindowStart = now;
-  ++_framesThisSecond;
-  if (now - _fpsWindowStart >= 1000) {
-    _fps = 1000.0f * float(_framesThisSecond) / float(now - _fpsWindowStart);
-    _framesThisSecond = 0;
-    _fpsWindowStart = now;
-  }
+void Ondrel::countFrame(qint64 nanoseconds) {
+  _frameNanoseconds[_framesTimed % int(std::size(_frameNanoseconds))] = nanoseconds;
+  ++_framesTimed;
+}
+
+double Ondrel::frameMilliseconds() const {
+  const int count = std::min(_framesTimed, int(std::size(_frameNanoseconds)));
+  if (count == 0) return 0.0;
+  qint64 total = 0;
+  for (int i = 0; i < count; ++i) total += _frameNanoseconds[i];
+  return double(total) / double(count) / 1e6;
+}
+
+float Ondrel::currentFPS() const {
+  const double ms = frameMilliseconds();
+  return ms > 0.0 ? float(1000.0 / ms) : 0.0f;
+}
+
+std::optional<ondrel::Vec> Ondrel::pointUnderPixel(const QPoint& pixel) {
+  if (!isReady()) return std::nullopt;
+  makeCurrent();
+  // The depth buffer still holds the frame last drawn (only colour buffers are swapped), so
+  // what the user sees is read without drawing again and without calling draw() behind a
+  // program's back.
+  const qreal ratio = devicePixelRatioF();
+  GLfloat depth = 1.0f;
+  glReadPixels(GLint(pixel.x() * ratio), GLint((height() - 1 - pixel.y()) * ratio), 1, 1, GL_DEPTH_COMPONENT,
+               GL_FLOAT, &depth);
+  if (depth >= 1.0f) return std::nullopt;
+  return _camera->unprojectedCoordinatesOf(ondrel::Vec(float(pixel.x()), float(pixel.y()), depth));
 }
 
 void Ondrel::closeEvent(QCloseEvent* event) {
-  // Saved here while the window still exists; the destructor saves only if this did not.
-  if (isReady() && saveStateToFile()) _stage = Stage::SavedOnClose;
+  // Saved here while the window still exists; the destructor saves only if no close came
+  // (a failed save has said why once already).
+  if (isReady()) {
+    saveStateToFile();
+    _stage = Stage::SavedOnClose;
+  }
+  // The help window belongs to its viewer: the program ends with the viewer, not with
+  // whichever window is left.
+  if (_helpWindow) _helpWindow->close();
   QGLWidget::closeEvent(event);
+}
+
+bool Ondrel::saveSnapshot(const QString& fileName) {
+  const QImage image = renderFrame();
+  if (image.isNull() || !image.save(fileName)) {
+    qWarning("Ondrel: cannot save a snapshot to %s", qPrintable(QFileInfo(fileName).absoluteFilePath()));
+    return false;
+  }
+  return true;
+}
+
+void Ondrel::saveNumberedSnapshot() {
+  QString program = QCoreApplication::applicationName();
+  if (program.isEmpty()) program = QStringLiteral("ondrel");
+  for (int n = 0; n < 10000; ++n) {
+    const QString name = QStringLiteral("%1-%2.png").arg(program).arg(n, 4, 10, QLatin1Char('0'));
+    if (QFileInfo::exists(name)) continue;
+    if (saveSnapshot(name)) qInfo("Snapshot saved to %s", qPrintable(QFileInfo(name).absoluteFilePath()));
+    return;
+  }
+  qWarning("Ondrel: no free snapshot name left in %s", qPrintable(QDir::currentPath()));
 }
 
 QImage Ondrel::renderFrame() {

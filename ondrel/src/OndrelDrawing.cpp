@@ -1,5 +1,7 @@
 // What the viewer draws itself: text, screen-space drawing and its overlays (axis, grid, frame
 // rate), each leaving the OpenGL state as it found it; and picking.
+#include <QFontMetrics>
+
 #include <GL/glu.h>
 
 #include <algorithm>
@@ -36,7 +38,8 @@ void Ondrel::stopScreenCoordinatesSystem() const {
 }
 
 void Ondrel::drawOverlays() {
-  if (!_axisIsDrawn && !_gridIsDrawn && !_fpsIsDisplayed) return;
+  const bool pivotShown = _pivotMarkerShown;
+  if (!_axisIsDrawn && !_gridIsDrawn && !_fpsIsDisplayed && !pivotShown) return;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -44,13 +47,37 @@ void Ondrel::drawOverlays() {
   if (_gridIsDrawn) ondrel::drawGrid(sceneRadius());
   glPopMatrix();
   if (_fpsIsDisplayed) displayFPS();
+  if (pivotShown) drawPivotMarker();
   glPopAttrib();
 }
 
 void Ondrel::displayFPS() {
   glDisable(GL_LIGHTING);
   qglColor(foregroundColor());
-  drawText(10, 20, tr("%1 Hz").arg(double(_fps), 0, 'f', 1));
+  // What the last frames cost, which a viewer that draws on demand can still tell; at the
+  // top right, where the demos write nothing of their own.
+  const QString text = tr("%1 ms a frame (%2 fps)")
+                           .arg(frameMilliseconds(), 0, 'f', 1)
+                           .arg(double(currentFPS()), 0, 'f', 0);
+  const QFont font;
+  drawText(width() - QFontMetrics(font).horizontalAdvance(text) - 10, 20, text, font);
+}
+
+void Ondrel::drawPivotMarker() {
+  // A small cross in the foreground colour where the pivot is, drawn over the scene.
+  const ondrel::Vec at = _camera->projectedCoordinatesOf(_camera->pivotPoint());
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  qglColor(foregroundColor());
+  glLineWidth(2.0f);
+  startScreenCoordinatesSystem();
+  glBegin(GL_LINES);
+  glVertex2f(at.x - 8.0f, at.y);
+  glVertex2f(at.x + 8.0f, at.y);
+  glVertex2f(at.x, at.y - 8.0f);
+  glVertex2f(at.x, at.y + 8.0f);
+  glEnd();
+  stopScreenCoordinatesSystem();
 }
 
 void Ondrel::select(const QPoint& point) {

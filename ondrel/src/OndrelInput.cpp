@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <functional>
@@ -31,6 +32,10 @@ const std::vector<KeyBinding>& libraryKeys() {
       {Qt::Key_F, Qt::NoModifier, "Toggles the display of the frame rate", [](Ondrel& v) { v.toggleFPSIsDisplayed(); }},
       {Qt::Key_S, Qt::NoModifier, "Toggles stereo display", [](Ondrel& v) { v.toggleStereoDisplay(); }},
       {Qt::Key_S, Qt::ControlModifier, "Saves the viewer state", [](Ondrel& v) { v.saveStateToFile(); }},
+      {Qt::Key_Home, Qt::NoModifier, "Shows the whole scene again; its centre becomes the pivot",
+       [](Ondrel& v) { v.fitScene(); }},
+      {Qt::Key_P, Qt::ControlModifier, "Saves a snapshot of the view as <program>-NNNN.png",
+       [](Ondrel& v) { v.saveNumberedSnapshot(); }},
       {Qt::Key_Return, Qt::AltModifier, "Toggles full screen display", [](Ondrel& v) { v.toggleFullScreen(); }},
       {Qt::Key_Escape, Qt::NoModifier, "Closes the window", [](Ondrel& v) { v.window()->close(); }},
   };
@@ -44,10 +49,11 @@ struct MouseBinding {
 
 const std::vector<MouseBinding>& mouseBindings() {
   static const std::vector<MouseBinding> bindings = {
-      {"Left button drag", "Rotates the camera around the scene centre"},
+      {"Left button drag", "Rotates the camera around the scene centre, or the pivot a double click picked"},
       {"Right button drag", "Translates the camera"},
-      {"Middle button drag", "Zooms: moves the camera forward (up) or back (down)"},
-      {"Wheel", "Zooms in steps"},
+      {"Middle button drag", "Zooms toward the point under the cursor (up) or away (down), never past the pivot"},
+      {"Wheel", "Zooms toward the point under the cursor in steps"},
+      {"Left button double click", "On the scene: makes the point there the pivot; on the background: shows the whole scene"},
       {"Control + Left button drag", "Rotates the manipulated frame, when there is one"},
       {"Control + Right button drag", "Translates the manipulated frame"},
       {"Control + Middle button drag", "Moves the manipulated frame along the view direction"},
@@ -123,13 +129,22 @@ ManipulatedFrame* Ondrel::mouseTarget(Qt::KeyboardModifiers modifiers) const {
   return _camera->frame();
 }
 
+void Ondrel::aimZoomAt(const QPoint& pixel) {
+  const std::optional<ondrel::Vec> point = pointUnderPixel(pixel);
+  _camera->frame()->setZoomTarget(point.value_or(_camera->pivotPoint()));
+}
+
 void Ondrel::mousePressEvent(QMouseEvent* event) {
   const ManipulatedFrame::Action action = actionFor(event->button());
+  // One drag at a time: a second button pressed during it is ignored, and so is its release.
   if (action == ManipulatedFrame::NO_ACTION || _dragged) {
     event->ignore();
     return;
   }
-  _dragged = mouseTarget(event->modifiers());
+  ManipulatedFrame* target = mouseTarget(event->modifiers());
+  if (action == ManipulatedFrame::ZOOM && target == _camera->frame()) aimZoomAt(event->pos());
+  _dragged = target;
+  _dragButton = event->button();
   _dragged->startAction(action, event->pos(), *_camera);
   _cameraIsManipulated = _dragged == _camera->frame();
   event->accept();
@@ -146,16 +161,39 @@ void Ondrel::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Ondrel::mouseReleaseEvent(QMouseEvent* event) {
-  if (!_dragged) {
+  if (!_dragged || event->button() != _dragButton) {
     event->ignore();
     return;
   }
   _dragged->dragTo(event->pos(), *_camera);
   _dragged->endAction();
   _dragged = nullptr;
+  _dragButton = Qt::NoButton;
   _cameraIsManipulated = false;
   event->accept();
   // The frame after the motion is drawn in full again.
+  updateGL();
+}
+
+void Ondrel::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || _dragged) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  const std::optional<ondrel::Vec> point = pointUnderPixel(event->pos());
+  if (!point) {
+    fitScene();
+    return;
+  }
+  _camera->setPivotPoint(*point);
+  // The marker shows for a moment, long enough to see where the pivot went.
+  constexpr int markerMilliseconds = 1200;
+  _pivotMarkerShown = true;
+  QTimer::singleShot(markerMilliseconds, this, [this] {
+    _pivotMarkerShown = false;
+    updateGL();
+  });
   updateGL();
 }
 
@@ -165,7 +203,9 @@ void Ondrel::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
-  mouseTarget(event->modifiers())->wheel(delta, *_camera);
+  ManipulatedFrame* target = mouseTarget(event->modifiers());
+  if (target == _camera->frame()) aimZoomAt(event->position().toPoint());
+  target->wheel(delta, *_camera);
   event->accept();
   updateGL();
 }

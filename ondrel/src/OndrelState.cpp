@@ -1,5 +1,6 @@
 // Saving the viewer's state when its window closes and reading it back at the next start.
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "ondrel/Ondrel.h"
@@ -37,8 +38,8 @@ bool Ondrel::saveStateToFile() {
   // until the new one is complete.
   QSaveFile file(stateFileName());
   if (!file.open(QIODevice::WriteOnly) || file.write(state.toText().toUtf8()) < 0 || !file.commit()) {
-    qWarning("Ondrel: cannot save the viewer state to %s (%s)", qPrintable(file.fileName()),
-             qPrintable(file.errorString()));
+    qWarning("Ondrel: cannot save the viewer state to %s (%s)",
+             qPrintable(QFileInfo(file.fileName()).absoluteFilePath()), qPrintable(file.errorString()));
     return false;
   }
   return true;

@@ -49,6 +49,23 @@ TEST_F(QuickSketchViewer, DraggingTheCameraSketchesEachFrameAndRedrawsInFullAfte
   }
 }
 
+// The wheel nears the pivot in ever smaller steps: a hundred notches toward the scene still
+// show it, with the camera in front of the pivot.
+TEST_F(QuickSketchViewer, AHundredWheelNotchesTowardTheSceneNeverLeaveAnEmptyView) {
+  const ondrel::Camera& camera = *viewer->camera();
+  const QRgb background = viewer->backgroundColor().rgb();
+  for (int notch = 1; notch <= 100; ++notch) {
+    ondrel::testing::turnWheel(viewer.get(), 120);
+    ASSERT_GT(-camera.cameraCoordinatesOf(camera.pivotPoint()).z, 0.0f) << "behind the pivot after " << notch;
+    if (notch % 10 != 0) continue;
+    const QImage frame = viewer->renderFrame();
+    int scene = 0;
+    for (int y = 0; y < frame.height(); y += 4)
+      for (int x = 0; x < frame.width(); x += 4) scene += frame.pixel(x, y) != background;
+    ASSERT_GT(scene, 100) << "an empty view after " << notch << " notches";
+  }
+}
+
 TEST_F(QuickSketchViewer, FramesAtRestDrawTheFullTube) {
   viewer->frames.clear();
   viewer->updateGL();

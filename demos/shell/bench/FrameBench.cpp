@@ -102,19 +102,29 @@ int main(int argc, char** argv) {
   bare.show();
   application.processEvents();
 
-  // Interleave the three, so drift on a busy machine hits them alike.
-  std::vector<double> ribbonRuns, emptyRuns, bareRuns;
+  // This display has no quad buffers: stereo is the anaglyph, whose warning is said each time
+  // it is switched on; once is enough here.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+
+  // Interleave them, so drift on a busy machine hits them alike.
+  std::vector<double> ribbonRuns, anaglyphRuns, emptyRuns, bareRuns;
   for (int round = 0; round < 5; ++round) {
     viewer.withRibbon = true;
     ribbonRuns.push_back(medianFrameMs(viewer, 100));
+    viewer.setStereoDisplay(true);
+    anaglyphRuns.push_back(medianFrameMs(viewer, 100));
+    viewer.setStereoDisplay(false);
     viewer.withRibbon = false;
     emptyRuns.push_back(medianFrameMs(viewer, 100));
     bareRuns.push_back(medianFrameMs(bare, 100));
   }
   const double ribbon = medianOf(ribbonRuns), empty = medianOf(emptyRuns), floor = medianOf(bareRuns);
+  const double anaglyph = medianOf(anaglyphRuns);
   const double startup = medianStartToFirstFrameMs(argv[0]);
 
   std::printf("viewer frame, ribbon scene, 600x400: median %.3f ms\n", ribbon);
+  std::printf("viewer frame, ribbon scene, anaglyph stereo: median %.3f ms, %.2f times mono (target within 2.5)\n",
+              anaglyph, anaglyph / ribbon);
   std::printf("viewer frame, empty draw(),  600x400: median %.3f ms\n", empty);
   std::printf("bare GL widget, clear and swap only:   median %.3f ms\n", floor);
   std::printf("empty frame / ribbon frame: %.0f%%; library's own work beyond clear and swap: %.3f ms, "

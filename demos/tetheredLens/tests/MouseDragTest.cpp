@@ -40,6 +40,8 @@ class MouseDragTest : public QObject {
 private slots:
   void dragKeepsToTheConstraint_data();
   void dragKeepsToTheConstraint();
+  void axisRotationKeepsTheDragsTurnAboutTheAxis_data();
+  void axisRotationKeepsTheDragsTurnAboutTheAxis();
 };
 
 void MouseDragTest::dragKeepsToTheConstraint_data() {
@@ -124,6 +126,57 @@ void MouseDragTest::dragKeepsToTheConstraint() {
   QVERIFY2(moved.norm() > 0.05f, report);
   if (expectation == Along) QVERIFY2((moved ^ along).norm() < 1e-4f * std::max(1.0f, moved.norm()), report);
   if (expectation == Within) QVERIFY2(std::fabs(moved * along) < 1e-4f, report);
+}
+
+// Rotation AXIS on world Y with the camera upright, so Y is the camera's up: a drag across
+// turns about Y as a free drag would, one up the window (about the right vector) not at all,
+// and one a pixel off the vertical only a little, not a sudden large turn either way.
+void MouseDragTest::axisRotationKeepsTheDragsTurnAboutTheAxis_data() {
+  QTest::addColumn<QPoint>("to");
+  QTest::addColumn<double>("least");  // angles in radians about world Y, signed
+  QTest::addColumn<double>("most");
+  QTest::addColumn<bool>("asFree");  // the same angle as without the constraint
+  QTest::newRow("across: exact") << QPoint(400, 200) << -10.0 << 10.0 << true;
+  QTest::newRow("up: none") << QPoint(300, 100) << -1e-5 << 1e-5 << false;
+  QTest::newRow("a pixel right of up: a little") << QPoint(301, 100) << -0.035 << 0.035 << false;
+  QTest::newRow("a pixel left of up: a little") << QPoint(299, 100) << -0.035 << 0.035 << false;
+}
+
+void MouseDragTest::axisRotationKeepsTheDragsTurnAboutTheAxis() {
+  QFETCH(QPoint, to);
+  QFETCH(double, least);
+  QFETCH(double, most);
+  QFETCH(bool, asFree);
+  const QPoint from(300, 200);
+  auto turnAboutY = [](const Quaternion& before, const Quaternion& after) {
+    const Quaternion turn = after * before.inverse();
+    const Vec y(0, 1, 0);
+    return 2.0 * std::atan2(turn.x() * y.x + turn.y() * y.y + turn.z() * y.z, turn.w());
+  };
+
+  double free = 0.0;
+  {
+    ViewerSession session;
+    const Quaternion before = session.viewer().camera()->orientation();
+    session.drag(Qt::LeftButton, from, to);
+    free = turnAboutY(before, session.viewer().camera()->orientation());
+  }
+  ViewerSession session;
+  for (const int key : {Qt::Key_R, Qt::Key_D}) session.pressKey(key);
+  QCOMPARE(session.constraint()->rotationConstraintType(), ondrel::AxisPlaneConstraint::AXIS);
+  QCOMPARE(session.constraint()->rotationConstraintDirection(), Vec(0, 1, 0));
+  const Quaternion before = session.viewer().camera()->orientation();
+  session.drag(Qt::LeftButton, from, to);
+  const Quaternion after = session.viewer().camera()->orientation();
+  const double turned = turnAboutY(before, after);
+
+  QVERIFY2(turned >= least && turned <= most, QByteArray::number(turned));
+  // Only about Y: the rest of the turn is gone.
+  QVERIFY(sameRotation(after, Quaternion(Vec(0, 1, 0), turned) * before));
+  if (asFree) {
+    QVERIFY2(std::fabs(free) > 0.3, QByteArray::number(free));
+    QVERIFY2(std::fabs(turned - free) < 1e-4, QByteArray::number(turned) + " against " + QByteArray::number(free));
+  }
 }
 
 QTEST_MAIN(MouseDragTest)

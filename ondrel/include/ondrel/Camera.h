@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "ManipulatedCameraFrame.h"
 #include "Quaternion.h"
@@ -39,7 +40,11 @@ public:
   void setSceneRadius(float radius);
   Vec sceneCenter() const { return _sceneCenter; }
   void setSceneCenter(const Vec& center) { _sceneCenter = center; }
-  // Moves the camera back along its view direction until the scene sphere fits the view.
+  // The point the camera turns about and zooms toward; the scene centre until one is set.
+  Vec pivotPoint() const { return _pivot.value_or(_sceneCenter); }
+  void setPivotPoint(const Vec& point) { _pivot = point; }
+  // Moves the camera along its view direction until the scene sphere fits the view, and makes
+  // the scene centre the pivot again.
   void showEntireScene();
   void fitSphere(const Vec& center, float radius);
 
@@ -58,6 +63,8 @@ public:
   Vec worldCoordinatesOf(const Vec& camera) const { return _frame->inverseCoordinatesOf(camera); }
   // Window pixels (x from the left, y down from the top) and depth in [0, 1].
   Vec projectedCoordinatesOf(const Vec& world) const;
+  // The world point at window pixel (x, y) and depth z in [0, 1]: projectedCoordinatesOf undone.
+  Vec unprojectedCoordinatesOf(const Vec& window) const;
   // World units covered by one pixel at the depth of position.
   float pixelGLRatio(const Vec& position) const;
 
@@ -89,6 +96,7 @@ private:
   float _fieldOfView;
   float _sceneRadius{1.0f};
   Vec _sceneCenter;
+  std::optional<Vec> _pivot;
   int _screenWidth{600};
   int _screenHeight{400};
   float _ioDistance{0.062f};

@@ -13,6 +13,7 @@ class Camera;
 
 class ManipulatedFrame : public Frame {
 public:
+  ~ManipulatedFrame() override = default;
   enum Action { NO_ACTION, ROTATE, TRANSLATE, ZOOM };
 
   // Starts a drag at pixel press (window coordinates, y down).
@@ -20,7 +21,7 @@ public:
   // Puts the frame where the drag from the press point to pos takes it. Each call starts
   // over from the pose at the press, so the result depends only on the two points.
   void dragTo(const QPoint& pos, const Camera& camera);
-  void endAction();
+  virtual void endAction();
   // One wheel turn of delta eighths of a degree (120 a notch).
   void wheel(int delta, const Camera& camera);
 

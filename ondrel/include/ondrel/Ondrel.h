@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "Camera.h"
 #include "Drawing.h"
@@ -52,8 +53,10 @@ public:
   bool isFullScreen() const { return _fullScreen; }
   // True once init() has run: only then do the setters redraw.
   bool isReady() const;
-  // Frames per second over the last second while frames are drawn.
-  float currentFPS() const { return _fps; }
+  // The rate the last frames' drawing time implies, in frames per second (0 before any frame).
+  float currentFPS() const;
+  // Mean time the last frames took to draw, in milliseconds.
+  double frameMilliseconds() const;
 
   QColor foregroundColor() const { return _foregroundColor; }
   QColor backgroundColor() const { return _backgroundColor; }
@@ -100,6 +103,18 @@ public:
 
   // Draws one frame and returns its pixels, read before the buffers are swapped.
   QImage renderFrame();
+  // Writes the current frame as an image, PNG or JPEG by the name's extension; false (with a
+  // warning) when it cannot.
+  bool saveSnapshot(const QString& fileName);
+  // The world point drawn at pixel (window coordinates, y down) in the frame last drawn, read
+  // from its depth buffer; nothing when the background is there.
+  std::optional<ondrel::Vec> pointUnderPixel(const QPoint& pixel);
+
+  // How stereo shows where the display has no quad buffers: red (left eye) and cyan
+  // (right eye) in one picture, or the two eyes side by side.
+  enum class StereoFallback { Anaglyph, SideBySide };
+  StereoFallback stereoFallback() const { return _stereoFallback; }
+  void setStereoFallback(StereoFallback fallback);
 
   // Picking: runs beginSelection, drawWithNames, endSelection and postSelection for the
   // pixel point; selectedName() is then the nearest name drawn there, -1 for none.
@@ -114,13 +129,18 @@ public slots:
   void setFPSIsDisplayed(bool display = true);
   void toggleFPSIsDisplayed() { setFPSIsDisplayed(!_fpsIsDisplayed); }
   // Draws each frame once per eye into the left and right back buffers; where the context
-  // has none, warns "Stereo not supported on this display" and stays mono.
+  // has none, warns "Stereo not supported on this display" and shows the eyes through the
+  // stereo fallback instead.
   void setStereoDisplay(bool stereo = true);
   void toggleStereoDisplay() { setStereoDisplay(!_stereo); }
   void setFullScreen(bool fullScreen = true);
   void toggleFullScreen() { setFullScreen(!_fullScreen); }
   // Opens (or raises) the help window.
   virtual void help();
+  // Frames the whole scene and makes its centre the pivot again: the way back from a lost view.
+  void fitScene();
+  // Saves a snapshot as <program>-NNNN.png in the working directory, never over an older one.
+  void saveNumberedSnapshot();
   virtual void animate() { emit animateNeeded(); }
   // Redraws now, once init() has run.
   void updateGL() override;
@@ -165,6 +185,7 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -174,14 +195,20 @@ private:
   enum class Stage { Created, SetUpScheduled, Initializing, Ready, SavedOnClose };
 
   void setUpFromEventLoop();
+  void drawFrame();
   void drawOverlays();
   void displayFPS();
-  void countFrame();
+  void drawPivotMarker();
+  void countFrame(qint64 nanoseconds);
+  bool quadBuffered() const;
+  // The zoom toward the point under pixel, or toward the pivot over the background.
+  void aimZoomAt(const QPoint& pixel);
   ondrel::ManipulatedFrame* mouseTarget(Qt::KeyboardModifiers modifiers) const;
 
   std::unique_ptr<ondrel::Camera> _camera;
   ondrel::ManipulatedFrame* _manipulatedFrame{};
   ondrel::ManipulatedFrame* _dragged{};
+  Qt::MouseButton _dragButton{Qt::NoButton};
   std::unique_ptr<ondrel::HelpWindow> _helpWindow;
   QMap<int, QString> _keyDescriptions;
   QString _stateFileName;
@@ -191,13 +218,15 @@ private:
   bool _gridIsDrawn{};
   bool _fpsIsDisplayed{};
   bool _stereo{};
+  StereoFallback _stereoFallback{StereoFallback::Anaglyph};
   bool _fullScreen{};
   Stage _stage{Stage::Created};
   ondrel::Camera::Eye _eyeDrawn{ondrel::Camera::Eye::Mono};
   bool _cameraIsManipulated{};
   int _selectedName{-1};
   unsigned _selectBuffer[4 * 1024]{};
-  float _fps{};
-  int _framesThisSecond{};
-  qint64 _fpsWindowStart{-1};
+  // Drawing times of the last frames, in nanoseconds, oldest overwritten first.
+  qint64 _frameNanoseconds[30]{};
+  int _framesTimed{};
+  bool _pivotMarkerShown{};
 };

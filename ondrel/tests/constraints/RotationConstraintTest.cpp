@@ -33,17 +33,26 @@ const RotationCase rotationCases[] = {
     {"WorldFreePasses", Reference::World, AxisPlaneConstraint::FREE, {1, 0, 0}, {1, 1, 0}, 0.6, {1, 1, 0}, 0.6},
     {"WorldPlaneMeansNothingAndPasses", Reference::World, AxisPlaneConstraint::PLANE, {1, 0, 0}, {1, 1, 0}, 0.6, {1, 1, 0}, 0.6},
     {"WorldForbiddenStops", Reference::World, AxisPlaneConstraint::FORBIDDEN, {1, 0, 0}, {1, 1, 0}, 0.6, {0, 0, 0}, 0},
-    // World -Z is the frame's X: the axis is projected on it and the angle kept.
-    {"WorldAxisMinusZIsLocalX", Reference::World, AxisPlaneConstraint::AXIS, {0, 0, -1}, {1, 1, 0}, 0.6, {1, 0, 0}, 0.6},
-    {"WorldAxisXIsLocalZ", Reference::World, AxisPlaneConstraint::AXIS, {3, 0, 0}, {0, 1, 1}, 0.6, {0, 0, 1}, 0.6},
-    {"WorldAxisKeepsTheTurnsSense", Reference::World, AxisPlaneConstraint::AXIS, {1, 0, 0}, {0, 0.5f, -1}, 0.6, {0, 0, -1}, 0.6},
+    // AXIS keeps the twist of the turn about the direction: 2 atan2(v.d, w) for the turn's unit
+    // quaternion (v, w). A turn of 0.6 about an axis 45 degrees off the direction keeps
+    // 2 atan2(sin 0.3 / sqrt 2, cos 0.3) = 0.430684.
+    // World -Z is the frame's X.
+    {"WorldAxisMinusZIsLocalX", Reference::World, AxisPlaneConstraint::AXIS, {0, 0, -1}, {1, 1, 0}, 0.6, {1, 0, 0}, 0.430684},
+    {"WorldAxisXIsLocalZ", Reference::World, AxisPlaneConstraint::AXIS, {3, 0, 0}, {0, 1, 1}, 0.6, {0, 0, 1}, 0.430684},
+    // 2 atan2(-sin 0.3 / sqrt 1.25, cos 0.3) = -0.539853: the same sense as the turn's.
+    {"WorldAxisKeepsTheTurnsSense", Reference::World, AxisPlaneConstraint::AXIS, {1, 0, 0}, {0, 0.5f, -1}, 0.6, {0, 0, -1}, 0.539853},
     {"WorldAxisPerpendicularTurnStops", Reference::World, AxisPlaneConstraint::AXIS, {1, 0, 0}, {1, 0, 0}, 0.6, {0, 0, 0}, 0},
-    {"WorldAxisKeepsLargeAngles", Reference::World, AxisPlaneConstraint::AXIS, {0, 1, 0}, {1, 1, 0}, 4.0, {0, 1, 0}, 4.0},
+    {"WorldAxisTurnAboutTheDirectionIsExact", Reference::World, AxisPlaneConstraint::AXIS, {0, 1, 0}, {0, 1, 0}, 4.0, {0, 1, 0}, 4.0},
+    {"WorldAxisTurnAgainstTheDirectionIsExact", Reference::World, AxisPlaneConstraint::AXIS, {0, 1, 0}, {0, -1, 0}, 2.5, {0, -1, 0}, 2.5},
+    // A turn just off the perpendicular keeps a sliver, not its whole angle:
+    // 2 atan2(0.01 sin 0.3 / |(1, 0.01, 0)|, cos 0.3) = 0.00618640.
+    {"WorldAxisNearlyPerpendicularTurnKeepsALittle", Reference::World, AxisPlaneConstraint::AXIS, {0, 1, 0}, {1, 0.01f, 0}, 0.6, {0, 1, 0}, 0.0061864},
+    {"WorldAxisNearlyPerpendicularOtherSideKeepsALittleBack", Reference::World, AxisPlaneConstraint::AXIS, {0, 1, 0}, {1, -0.01f, 0}, 0.6, {0, -1, 0}, 0.0061864},
     {"WorldAxisWithoutDirectionPasses", Reference::World, AxisPlaneConstraint::AXIS, {0, 0, 0}, {1, 1, 0}, 0.6, {1, 1, 0}, 0.6},
     {"LocalFreePasses", Reference::Local, AxisPlaneConstraint::FREE, {1, 0, 0}, {0, 1, 1}, 0.6, {0, 1, 1}, 0.6},
     {"LocalPlaneMeansNothingAndPasses", Reference::Local, AxisPlaneConstraint::PLANE, {0, 1, 0}, {0, 1, 1}, 0.6, {0, 1, 1}, 0.6},
     {"LocalForbiddenStops", Reference::Local, AxisPlaneConstraint::FORBIDDEN, {0, 1, 0}, {0, 1, 1}, 0.6, {0, 0, 0}, 0},
-    {"LocalAxisX", Reference::Local, AxisPlaneConstraint::AXIS, {1, 0, 0}, {1, 1, 0}, 0.6, {1, 0, 0}, 0.6},
+    {"LocalAxisX", Reference::Local, AxisPlaneConstraint::AXIS, {1, 0, 0}, {1, 1, 0}, 0.6, {1, 0, 0}, 0.430684},
     // The same direction read in world coordinates would let this turn through whole.
     {"LocalAxisXStopsTurnAboutLocalZ", Reference::Local, AxisPlaneConstraint::AXIS, {1, 0, 0}, {0, 0, 1}, 0.6, {0, 0, 0}, 0},
     {"LocalAxisWithoutDirectionPasses", Reference::Local, AxisPlaneConstraint::AXIS, {0, 0, 0}, {0, 1, 1}, 0.6, {0, 1, 1}, 0.6},
@@ -86,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RotationConstraint, ::testing::ValuesIn(rotation
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A camera-like frame swung about the origin: under an axis rotation it turns about that axis
-// only, so its height along the axis and its distance from the axis stay put.
+// only, so its height along the axis and its distance from the axis stay put. It keeps the
+// turn's twist about Y: 2 atan2(sin 0.4 / sqrt 2, cos 0.4) = 0.581005.
 TEST(RotationAroundPoint, AxisRotationSwingsThePositionAboutTheAxisOnly) {
   ondrel::WorldConstraint constraint;
   constraint.setRotationConstraintType(AxisPlaneConstraint::AXIS);
@@ -99,8 +109,8 @@ TEST(RotationAroundPoint, AxisRotationSwingsThePositionAboutTheAxisOnly) {
   const Vec p = frame.position();
   EXPECT_NEAR(p.y, 0.5f, 1e-5);
   EXPECT_NEAR(std::hypot(p.x, p.z), 5.0, 1e-4);
-  EXPECT_NEAR(std::atan2(p.x, p.z), 0.8, 1e-4);
-  EXPECT_TRUE(sameRotation(frame.orientation(), Quaternion(Vec(0, 1, 0), 0.8)));
+  EXPECT_NEAR(std::atan2(p.x, p.z), 0.581005, 1e-4);
+  EXPECT_TRUE(sameRotation(frame.orientation(), Quaternion(Vec(0, 1, 0), 0.581005)));
 }
 
 TEST(RotationAroundPoint, ForbiddenRotationKeepsThePose) {

@@ -20,9 +20,9 @@ void dragMouse(QWidget* widget, Qt::MouseButton button, const QPoint& from, cons
   sendMouse(widget, QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
 }
 
-void turnWheel(QWidget* widget, int delta, Qt::KeyboardModifiers modifiers) {
-  const QPoint centre(widget->width() / 2, widget->height() / 2);
-  QWheelEvent event(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+void turnWheel(QWidget* widget, int delta, Qt::KeyboardModifiers modifiers, QPoint at) {
+  if (at == QPoint(-1, -1)) at = QPoint(widget->width() / 2, widget->height() / 2);
+  QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                     Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &event);
 }

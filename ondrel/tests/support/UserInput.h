@@ -16,7 +16,9 @@ void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseBu
 void dragMouse(QWidget* widget, Qt::MouseButton button, const QPoint& from, const QPoint& to,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier, int steps = 5);
 
-// One wheel turn of delta eighths of a degree (120 a notch) over the widget's centre.
-void turnWheel(QWidget* widget, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// One wheel turn of delta eighths of a degree (120 a notch) over pixel at, by default the
+// widget's centre.
+void turnWheel(QWidget* widget, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               QPoint at = QPoint(-1, -1));
 
 }  // namespace ondrel::testing

@@ -30,14 +30,18 @@ TEST_F(ViewerTest, ToggleKeysFlipTheirOptionSignalAndRedraw) {
   }
 }
 
-TEST_F(ViewerTest, StereoKeyWarnsWhereTheDisplayHasNoStereo) {
+// Without quad buffers the library says so and shows stereo through its fallback.
+TEST_F(ViewerTest, StereoKeyWarnsAndFallsBackWhereTheDisplayHasNoQuadBuffers) {
   ASSERT_FALSE(viewer->format().stereo());
   WarningCapture warnings;
   QSignalSpy spy(viewer.get(), SIGNAL(stereoChanged(bool)));
   press(Qt::Key_S);
-  EXPECT_FALSE(viewer->displaysInStereo());
+  EXPECT_TRUE(viewer->displaysInStereo());
   EXPECT_EQ(warnings.messages, QStringList{"Stereo not supported on this display"});
-  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(spy.count(), 1);
+  press(Qt::Key_S);
+  EXPECT_FALSE(viewer->displaysInStereo());
+  EXPECT_EQ(warnings.messages.size(), 1);
 }
 
 TEST_F(ViewerTest, HelpKeyOpensOneWindowWithThreePages) {
@@ -73,6 +77,22 @@ TEST_F(ViewerTest, EscapeClosesTheWindowAndOtherKeysPassThrough) {
   EXPECT_FALSE(unbound.isAccepted());
   press(Qt::Key_Escape);
   EXPECT_FALSE(viewer->isVisible());
+}
+
+// The help window closes with its viewer, so no window is left to keep the program running.
+TEST_F(ViewerTest, EscapeClosesTheHelpWindowToo) {
+  viewer->help();
+  ASSERT_TRUE(viewer->helpWidget()->isVisible());
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(viewer->isVisible());
+  EXPECT_FALSE(viewer->helpWidget()->isVisible());
+  for (QWidget* window : QApplication::topLevelWidgets()) EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
+}
+
+TEST_F(ViewerTest, TheKeyboardPageListsFitAndSnapshot) {
+  const QString keyboard = viewer->keyboardString();
+  EXPECT_TRUE(keyboard.contains("Shows the whole scene again"));
+  EXPECT_TRUE(keyboard.contains("Saves a snapshot"));
 }
 
 TEST_F(ViewerTest, SettersRedrawOnlyOnceReady) {

@@ -74,6 +74,54 @@ TEST_F(ViewerTest, WheelAndMiddleDragZoomInProportionToTheSceneRadius) {
   EXPECT_NEAR(bigStart - camera->distanceToSceneCenter(), 10.0f * oneNotch, 1e-3f);
 }
 
+// Depth of the pivot in front of the camera: positive while the camera faces it from in front.
+float pivotDepth(const ondrel::Camera& camera) { return -camera.cameraCoordinatesOf(camera.pivotPoint()).z; }
+
+TEST_F(ViewerTest, AHundredWheelNotchesNeverReachThePivot) {
+  const ondrel::Camera& camera = *viewer->camera();
+  float depth = pivotDepth(camera);
+  for (int notch = 0; notch < 100; ++notch) {
+    wheel(120);
+    const float now = pivotDepth(camera);
+    ASSERT_GT(now, 0.0f) << "behind the pivot after " << notch + 1 << " notches";
+    ASSERT_LT(now, depth) << "no nearer after " << notch + 1 << " notches";
+    depth = now;
+  }
+}
+
+TEST_F(ViewerTest, ALongMiddleDragNeverReachesThePivot) {
+  const ondrel::Camera& camera = *viewer->camera();
+  const float start = pivotDepth(camera);
+  // Five window heights upwards, in one drag and then in steps.
+  drag(Qt::MiddleButton, QPoint(300, 399), QPoint(300, 399 - 2000), Qt::NoModifier, 40);
+  EXPECT_GT(pivotDepth(camera), 0.0f);
+  EXPECT_LT(pivotDepth(camera), 0.1f * start);
+  for (int i = 0; i < 5; ++i) drag(Qt::MiddleButton, QPoint(300, 399), QPoint(300, 0));
+  EXPECT_GT(pivotDepth(camera), 0.0f);
+}
+
+// Left press, a right click in the middle of the drag, then on to the end: the left drag turns
+// the camera as far as it would have without the right click.
+TEST_F(ViewerTest, ASecondButtonClickedDuringADragLeavesTheDragGoing) {
+  using ondrel::testing::sendMouse;
+  const Quaternion start = viewer->camera()->orientation();
+  drag(Qt::LeftButton, centre, centre + QPoint(100, 0));
+  const double wholeTurn = (viewer->camera()->orientation().inverse() * start).angle();
+  viewer->camera()->setOrientation(start);
+  viewer->showEntireScene();
+
+  sendMouse(viewer.get(), QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+  sendMouse(viewer.get(), QEvent::MouseMove, centre + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
+  sendMouse(viewer.get(), QEvent::MouseButtonPress, centre + QPoint(20, 0), Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+  sendMouse(viewer.get(), QEvent::MouseButtonRelease, centre + QPoint(20, 0), Qt::RightButton, Qt::LeftButton);
+  EXPECT_TRUE(viewer->cameraIsManipulated());
+  sendMouse(viewer.get(), QEvent::MouseMove, centre + QPoint(100, 0), Qt::NoButton, Qt::LeftButton);
+  sendMouse(viewer.get(), QEvent::MouseButtonRelease, centre + QPoint(100, 0), Qt::LeftButton, Qt::NoButton);
+
+  EXPECT_NEAR((viewer->camera()->orientation().inverse() * start).angle(), wholeTurn, 1e-4);
+  EXPECT_FALSE(viewer->cameraIsManipulated());
+}
+
 TEST_F(ViewerTest, ControlDragMovesTheManipulatedFrameAndNotTheCamera) {
   ManipulatedFrame frame;
   viewer->setManipulatedFrame(&frame);

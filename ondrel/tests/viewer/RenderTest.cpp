@@ -1,22 +1,10 @@
 // What a frame shows: the scene, the library's overlays, text and screen-space drawing.
 #include <QImage>
 
-#include <functional>
-
 #include "ReadyViewerTest.h"
+#include "ScriptedViewer.h"
 
 namespace {
-
-// A viewer whose draw() runs whatever the test gives it.
-class ScriptedViewer : public Ondrel {
-public:
-  std::function<void(ScriptedViewer&)> drawing = [](ScriptedViewer&) {};
-  std::function<void(ScriptedViewer&)> naming = [](ScriptedViewer&) {};
-
-protected:
-  void draw() override { drawing(*this); }
-  void drawWithNames() override { naming(*this); }
-};
 
 using RenderTest = ondrel::testing::ReadyViewerTest<ScriptedViewer>;
 

@@ -90,4 +90,16 @@ TEST_F(StateFileTest, AnUnwritablePlaceWarnsAndKeepsGoing) {
   EXPECT_EQ(warnings.messages.size(), 1);
 }
 
+// Closing tries once, and says where and why; the destructor does not try again.
+TEST_F(StateFileTest, AnUnwritablePlaceIsWarnedAboutOnceOnCloseWithTheFullPath) {
+  viewer->setStateFileName(QStringLiteral("no-such-folder/state.ondrel"));
+  WarningCapture warnings;
+  viewer->close();
+  viewer.reset();
+  ASSERT_EQ(warnings.messages.size(), 1);
+  EXPECT_TRUE(warnings.messages[0].contains(QDir::current().absoluteFilePath("no-such-folder/state.ondrel")))
+      << warnings.messages[0].toStdString();
+  EXPECT_FALSE(warnings.messages[0].contains("()")) << "no reason given";
+}
+
 }  // namespace
