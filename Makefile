@@ -1,9 +1,10 @@
 # Front door. Each target installs missing Debian packages and builds first.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 DEMO ?= tetheredLens
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test sanitize bench clean
 
 all: build
 
@@ -23,8 +24,16 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Every test again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, in its own
+# folder; tests that measure memory growth skip themselves there (TELLURIX_SANITIZED).
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELLURIX_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && TELLURIX_SANITIZED=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
 bench: build
 	scripts/bench $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -6,6 +6,22 @@
 find_package(GTest REQUIRED)
 
 set(XVFB_STATE_DIR ${CMAKE_BINARY_DIR}/xvfb)
+
+# In a sanitizer build, programs built without the sanitizers (Python, projects built against
+# the installed packages) load our instrumented libraries only with the sanitizer runtimes
+# preloaded. Leak checking stays with our own test programs: Python and Mesa keep
+# allocations until exit by design.
+set(SANITIZER_PRELOAD_ENVIRONMENT "")
+if(TELLURIX_SANITIZE)
+  set(preload "")
+  foreach(runtime libasan.so libubsan.so)
+    execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=${runtime}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(APPEND preload ${path})
+  endforeach()
+  string(REPLACE ";" ":" preload "${preload}")
+  set(SANITIZER_PRELOAD_ENVIRONMENT "LD_PRELOAD=${preload};ASAN_OPTIONS=detect_leaks=0")
+endif()
 set(WITH_DISPLAY ${PROJECT_SOURCE_DIR}/scripts/with-display)
 
 add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-start ${XVFB_STATE_DIR})
@@ -23,6 +39,10 @@ function(add_gui_test name target)
   add_test(NAME ${name}
            COMMAND ${WITH_DISPLAY} ${XVFB_STATE_DIR} $<TARGET_FILE:${target}> ${ARGN})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED xvfb TIMEOUT 300)
+  if(TELLURIX_SANITIZE)
+    # Mesa's drivers and D-Bus keep allocations until exit that no one frees: not our leaks.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
 endfunction()
 
 # Projects that use the installed packages: a fixture installs this build to a fresh prefix
@@ -46,4 +66,10 @@ function(add_installed_user_test name source_dir)
            COMMAND ${wrapper} ${PROJECT_SOURCE_DIR}/scripts/build-installed-user ${source_dir}
                    ${CMAKE_BINARY_DIR}/installed-users/${name} ${TEST_INSTALL_PREFIX})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}" TIMEOUT 300)
+  if(TELLURIX_SANITIZE)
+    # The installed static library is instrumented: the project links the runtimes too.
+    set(flags "-fsanitize=address,undefined")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+      "${SANITIZER_PRELOAD_ENVIRONMENT};CFLAGS=${flags};CXXFLAGS=${flags};LDFLAGS=${flags}")
+  endif()
 endfunction()

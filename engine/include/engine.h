@@ -15,6 +15,9 @@ typedef struct engine Engine;
    a bare host name: that server on the host, over ssh; anything else: run as a command
    line whose standard input and output speak the engine protocol. NULL on failure. */
 Engine *engOpen(const char *startcmd);
+/* Our own: engOpen whose wait for the engine's greeting asks check(context) as the break
+   check of engSetBreakCheck does; the first break gives the start up (NULL). */
+Engine *engOpenBreakable(const char *startcmd, int (*check)(void *context), void *context);
 /* Ends the session and reaps the engine process; 0 on success. Frees ep either way. */
 int engClose(Engine *ep);
 /* Runs statement text; 0 when the engine ran it (whether or not the statement failed),
@@ -54,6 +57,12 @@ long engServerPid(Engine *ep);
    the statement failed with "interrupted"); a second one in the same call gives the engine
    up: it is killed, the call fails and the session is dead. NULL turns checking off. */
 void engSetBreakCheck(Engine *ep, int (*check)(void *context), void *context);
+/* Our own: while engEvalString runs, what the statement prints is handed to
+   onOutput(text, length, context) as it arrives, from the calling thread, in pieces of whole
+   lines where the engine can (the same text still makes up engLastOutput). NULL: none. */
+void engSetOutputCallback(Engine *ep,
+                          void (*onOutput)(const char *text, size_t length, void *context),
+                          void *context);
 /* Our own: non-zero when the last call on ep asked the engine to interrupt its statement. */
 int engWasInterrupted(Engine *ep);
 /* Our own: -1 when ep's large values travel through the pipes (a remote or command-line

@@ -48,9 +48,11 @@ void EngineServer::handleCall(std::uint64_t length) {
   skipRest(left);
   const int nargout = static_cast<int>(counts[0]);
   _session.forgetIdleInterrupts();
+  _output.begin();
   _watch.begin();
   OctaveSession::Outcome outcome = _session.call(function, arguments, nargout);
   _watch.end();
+  outcome.output = _output.finish();
   arguments = octave_value_list();
   std::vector<wire::Value> values;
   if (outcome.status == proto::kOk) resultsToWire(outcome, function, nargout, values);

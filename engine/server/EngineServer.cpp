@@ -57,6 +57,7 @@ bool EngineServer::start() {
   if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(2, 1) < 0) return false;
   ::close(nothing);
   _input.reset(_in);
+  _output.setDescriptor(_out);
   proto::enlargePipe(_in);
   proto::enlargePipe(_out);
   // Hermetic: no X server, no pager, no editor of the user's.
@@ -70,6 +71,7 @@ bool EngineServer::start() {
     _scratch.remove();
     return false;
   }
+  _session.setLiveOutput(&_output);
   // A client that went away shows up as EPIPE on our next write, not as a signal.
   ::signal(SIGPIPE, SIG_IGN);
   return true;
@@ -144,9 +146,11 @@ bool EngineServer::readName(std::uint64_t &left, std::size_t maxLength, std::str
 void EngineServer::handleEval(std::uint64_t length) {
   const std::string statement = readText(length, length);
   _session.forgetIdleInterrupts();
+  _output.begin();
   _watch.begin();
   OctaveSession::Outcome outcome = _session.evaluate(statement);
   _watch.end();
+  outcome.output = _output.finish();
   sendReply(outcome.status, std::move(outcome.output), outcome.error, outcome.identifier, {});
   if (outcome.status == proto::kExited) quit(outcome.exitStatus);
 }

@@ -5,6 +5,7 @@
 
 #include "Codec.h"
 #include "InputWatch.h"
+#include "LiveOutput.h"
 #include "OctaveSession.h"
 #include "OctaveValues.h"
 #include "PrivateDirectory.h"
@@ -52,6 +53,11 @@ private:
   void handleEval(std::uint64_t length);
   void handleGet(std::uint64_t length);
   void handlePut(std::uint64_t length);
+  // Reads a PutVariable payload whole; false with a message when it is refused.
+  bool receivePut(std::uint64_t length, std::string &name, octave_value &value,
+                  std::string &error);
+  // The frame that follows every PutVariable: true for PutCommit, false for PutAbort.
+  bool receivePutDecision();
   void handleCall(std::uint64_t length);
   bool resultsToWire(OctaveSession::Outcome &outcome, const std::string &function, int nargout,
                      std::vector<wire::Value> &values);
@@ -64,7 +70,8 @@ private:
   // Octave's temporary files and the figures' pictures; TMPDIR points here.
   PrivateDirectory _scratch;
   OctaveSession _session;
-  InputWatch _watch{_input, [this](int status) { quit(status); }};
+  LiveOutput _output{-1};
+  InputWatch _watch{_input, [this](int status) { quit(status); }, [this] { _output.flushIfDue(); }};
   // What the last reply sent. Its large blocks are mapped into the pipe rather than copied,
   // so they are kept alive, unchanged, until the client has read the reply, which is
   // certain once the client's next request arrives.

@@ -1,5 +1,6 @@
 #include "InputWatch.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 
@@ -10,15 +11,20 @@
 namespace tellurix {
 namespace proto = protocol;
 
-InputWatch::InputWatch(proto::Reader &input, std::function<void(int status)> endServer)
-    : _input(input), _endServer(std::move(endServer)), _thread([this] { run(); }) {}
+namespace {
+// How often the thread looks whether a statement runs, and ticks while one does.
+constexpr int kTickMs = 20;
+} // namespace
+
+InputWatch::InputWatch(proto::Reader &input, std::function<void(int status)> endServer,
+                       std::function<void()> tick)
+    : _input(input), _endServer(std::move(endServer)), _tick(std::move(tick)),
+      _thread([this] { run(); }) {}
 
 void InputWatch::begin() {
-  {
-    std::lock_guard<std::mutex> hold(_lock);
-    _watching = true;
-  }
-  _changed.notify_one();
+  // No wake-up: the thread looks within a tick, so a short statement costs it nothing.
+  std::lock_guard<std::mutex> hold(_lock);
+  _watching = true;
 }
 
 void InputWatch::end() {
@@ -47,16 +53,21 @@ bool InputWatch::inputReady(int timeoutMs) {
 void InputWatch::run() {
   std::unique_lock<std::mutex> hold(_lock);
   for (;;) {
-    _changed.wait(hold, [this] { return _watching; });
+    if (!_changed.wait_for(hold, std::chrono::milliseconds(kTickMs), [this] { return _watching; }))
+      continue;
     if (!inputReady(0)) {
       hold.unlock();
       pollfd ready{_input.fd(), POLLIN, 0};
-      ::poll(&ready, 1, -1);
+      ::poll(&ready, 1, kTickMs);
       hold.lock();
     }
     // Looked at again under the lock: the statement may have ended while we slept, and the
     // request loop may have read what woke us.
-    if (_watching && inputReady(0)) takeFrame();
+    if (!_watching) continue;
+    if (inputReady(0))
+      takeFrame();
+    else
+      _tick();
   }
 }
 

@@ -15,15 +15,17 @@ namespace tellurix {
 
 class InputWatch {
 public:
-  // Reads from input only between begin() and end(); starts its thread at once. Ends the
-  // server through endServer, which must not return.
-  InputWatch(protocol::Reader &input, std::function<void(int status)> endServer);
+  // Reads from input only between begin() and end(), and calls tick every 20 ms or so
+  // meanwhile; starts its thread at once. Ends the server through endServer, which must not
+  // return.
+  InputWatch(protocol::Reader &input, std::function<void(int status)> endServer,
+             std::function<void()> tick);
   // The thread runs until the process ends (the server leaves through _Exit).
   ~InputWatch() { _thread.detach(); }
   InputWatch(const InputWatch &) = delete;
   InputWatch &operator=(const InputWatch &) = delete;
 
-  // A statement starts: from now on the watch owns the input.
+  // A statement starts: from now on (within 20 ms) the watch owns the input.
   void begin();
   // The statement ended: once this returns, the watch reads nothing more.
   void end();
@@ -37,6 +39,7 @@ private:
 
   protocol::Reader &_input;
   std::function<void(int status)> _endServer;
+  std::function<void()> _tick;
   std::mutex _lock;
   std::condition_variable _changed;
   bool _watching{false};

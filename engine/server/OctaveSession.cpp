@@ -113,7 +113,7 @@ template <typename Work> OctaveSession::Outcome OctaveSession::run(Work work) {
   Outcome outcome;
   std::stringbuf captured;
   {
-    OutputCapture capture(&captured);
+    OutputCapture capture(_liveOutput ? _liveOutput : &captured);
     try {
       work(outcome);
     } catch (const octave::execution_exception &failure) {
@@ -137,7 +137,7 @@ template <typename Work> OctaveSession::Outcome OctaveSession::run(Work work) {
       _interpreter->recover_from_exception();
     }
   }
-  outcome.output = captured.str();
+  if (!_liveOutput) outcome.output = captured.str();
   return outcome;
 }
 
@@ -182,14 +182,6 @@ octave_value OctaveSession::variable(const std::string &name) {
   } catch (...) {
     _interpreter->recover_from_exception();
     return octave_value();
-  }
-}
-
-void OctaveSession::clearVariable(const std::string &name) {
-  try {
-    if (_interpreter->is_variable(name)) _interpreter->clear_variable(name);
-  } catch (...) {
-    _interpreter->recover_from_exception();
   }
 }
 

@@ -35,6 +35,9 @@ public:
   bool respondToIdleSignals();
   // An interrupt that arrived while no statement ran belongs to none: call before one starts.
   void forgetIdleInterrupts();
+  // From now on what statements and calls print goes to output as it is printed (their
+  // outcomes' output stays empty); NULL: it is captured into the outcome.
+  void setLiveOutput(std::streambuf *output) { _liveOutput = output; }
   // Runs statement text, capturing what it prints.
   Outcome evaluate(const std::string &statement);
   // Calls a function by name with arguments, capturing what it prints; the first nargout
@@ -42,8 +45,6 @@ public:
   Outcome call(const std::string &function, const octave_value_list &arguments, int nargout);
   // The workspace variable (undefined when missing); name must be a valid identifier.
   octave_value variable(const std::string &name);
-  // Removes the workspace variable, if there is one.
-  void clearVariable(const std::string &name);
   // Sets the workspace variable; false with a message when Octave refused.
   bool assign(const std::string &name, const octave_value &value, std::string &error);
 
@@ -52,6 +53,7 @@ private:
   template <typename Work> Outcome run(Work work);
 
   std::unique_ptr<octave::interpreter> _interpreter;
+  std::streambuf *_liveOutput{};
 };
 
 } // namespace tellurix

@@ -16,25 +16,43 @@ void EngineServer::handleGet(std::uint64_t length) {
   sendReply(proto::kOk, "", "", "", std::move(values));
 }
 
-void EngineServer::handlePut(std::uint64_t length) {
+bool EngineServer::receivePut(std::uint64_t length, std::string &name, octave_value &value,
+                              std::string &error) {
   std::uint64_t left = length;
-  std::string name, error;
-  if (!readName(left, wire::kMaxNameLength, name, error)) return sendFailure(error);
+  if (!readName(left, wire::kMaxNameLength, name, error)) return false;
   if (!isVariableName(name)) {
     skipRest(left);
-    return sendFailure("invalid variable name");
+    error = "invalid variable name";
+    return false;
   }
-  // The old value goes first, so replacing a large variable never holds two copies.
-  _session.clearVariable(name);
   wire::Value received;
-  if (!readValue(left, received, error)) return sendFailure("malformed value: " + error);
+  if (!readValue(left, received, error)) {
+    error = "malformed value: " + error;
+    return false;
+  }
   if (left != 0) {
     skipRest(left);
-    return sendFailure("malformed value: bytes after the value");
+    error = "malformed value: bytes after the value";
+    return false;
   }
+  return fromWireValue(received, value, error);
+}
+
+bool EngineServer::receivePutDecision() {
+  proto::FrameHeader header{};
+  if (!_input.readFrameHeader(header) || header.length != 0) quit(3);
+  if (header.type == static_cast<std::uint32_t>(proto::MessageType::PutCommit)) return true;
+  if (header.type == static_cast<std::uint32_t>(proto::MessageType::PutAbort)) return false;
+  quit(3);  // not our protocol
+}
+
+void EngineServer::handlePut(std::uint64_t length) {
+  std::string name, error;
   octave_value value;
-  if (!fromWireValue(received, value, error)) return sendFailure(error);
-  received = wire::Value{};
+  const bool received = receivePut(length, name, value, error);
+  // The old value stays until the new one has arrived whole and the client still wants it.
+  if (!receivePutDecision()) return sendFailure("interrupted", "Octave:interrupted");
+  if (!received) return sendFailure(error);
   if (!_session.assign(name, value, error)) return sendFailure(error);
   sendReply(proto::kOk, "", "", "", {});
 }

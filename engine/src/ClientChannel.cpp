@@ -24,6 +24,7 @@ void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONB
 } // namespace
 
 void ClientWaiter::beginCall() {
+  _lastCheck = Clock::now();
   _breaks = 0;
   _interruptSent = false;
   _gaveUp = false;
@@ -40,9 +41,18 @@ void ClientWaiter::sendInterrupt() {
   else guard.noteFailure();
 }
 
+bool ClientWaiter::askForBreak() {
+  _lastCheck = Clock::now();
+  if (_check && _check(_context) != 0 && ++_breaks >= _breaksToGiveUp) _gaveUp = true;
+  return !_gaveUp;
+}
+
 bool ClientWaiter::wait(int fd, short events) {
   pollfd ready{fd, events, 0};
   for (;;) {
+    // Also between waits that end at once: a transfer that keeps flowing is still breakable.
+    if (Clock::now() - _lastCheck >= std::chrono::milliseconds(kSliceMs) && !askForBreak())
+      return false;
     int slice = kSliceMs;
     if (_hasDeadline) {
       const auto left =
@@ -56,10 +66,7 @@ bool ClientWaiter::wait(int fd, short events) {
     const int got = ::poll(&ready, 1, slice);
     if (got > 0) return true;  // readiness, end of file or an error: the transfer finds out
     if (got < 0 && errno != EINTR) return false;
-    if (_check && _check(_context) != 0 && ++_breaks >= 2) {
-      _gaveUp = true;
-      return false;
-    }
+    if (!askForBreak()) return false;
     // Only while awaiting a reply: the request is out whole, so a frame fits in between.
     if (_breaks == 1 && !_interruptSent && events == POLLIN && _toServer >= 0) sendInterrupt();
   }
@@ -113,6 +120,20 @@ bool ClientChannel::receiveHeader(proto::MessageType expected, proto::FrameHeade
   return fail();
 }
 
+bool ClientChannel::receiveAny(proto::FrameHeader &header) {
+  if (alive() && _reader.readFrameHeader(header)) return true;
+  return fail();
+}
+
+bool ClientChannel::receiveBytes(std::string &text, std::uint64_t size) {
+  try {
+    if (alive() && _reader.readText(text, size)) return true;
+  } catch (const std::bad_alloc &) {
+  } catch (const std::length_error &) {
+  }
+  return fail();
+}
+
 bool ClientChannel::receive(void *buffer, std::size_t size, std::uint64_t &left) {
   if (alive() && size <= left && _reader.read(buffer, size)) {
     left -= size;
@@ -124,14 +145,7 @@ bool ClientChannel::receive(void *buffer, std::size_t size, std::uint64_t &left)
 bool ClientChannel::receiveText(std::string &text, std::uint64_t &left) {
   std::uint64_t length = 0;
   if (!receive(&length, sizeof length, left)) return false;
-  if (length > left) return fail();
-  try {
-    if (!_reader.readText(text, length)) return fail();
-  } catch (const std::bad_alloc &) {
-    return fail();
-  } catch (const std::length_error &) {
-    return fail();
-  }
+  if (length > left || !receiveBytes(text, length)) return fail();
   left -= length;
   return true;
 }

@@ -25,26 +25,34 @@ public:
     _context = context;
   }
   void setInterruptFd(int fd) { _toServer = fd; }
+  // How many breaks give a wait up: 2 while a statement may be interrupted, 1 before that.
+  void setBreaksToGiveUp(int count) { _breaksToGiveUp = count; }
   // Starts a call: no break asked for yet, no deadline.
   void beginCall();
   void setDeadline(Clock::time_point deadline) { _deadline = deadline; _hasDeadline = true; }
   // True when this call's wait was given up (a second break or the deadline).
   bool gaveUp() const { return _gaveUp; }
+  // True when a break was asked for during this call.
+  bool breakAsked() const { return _breaks > 0; }
   // True when this call asked the server to interrupt its statement.
   bool interruptSent() const { return _interruptSent; }
   bool wait(int fd, short events) override;
 
 private:
   void sendInterrupt();
+  // Runs the break check; false once the wait is given up.
+  bool askForBreak();
 
   BreakCheck _check{};
   void *_context{};
   int _toServer{-1};
   int _breaks{0};
+  int _breaksToGiveUp{2};
   bool _interruptSent{false};
   bool _gaveUp{false};
   bool _hasDeadline{false};
   Clock::time_point _deadline{};
+  Clock::time_point _lastCheck{};
 };
 
 // Every failure closes the channel for good (the caller then ends the process): a reply
@@ -69,6 +77,10 @@ public:
   bool send(protocol::MessageType type, std::vector<iovec> payload);
   // Reads the next frame header, which must be of the expected type.
   bool receiveHeader(protocol::MessageType expected, protocol::FrameHeader &header);
+  // Reads the next frame header, whatever its type.
+  bool receiveAny(protocol::FrameHeader &header);
+  // Reads a whole payload of size bytes as text.
+  bool receiveBytes(std::string &text, std::uint64_t size);
   // Reads size bytes of the payload, of which left bytes remain.
   bool receive(void *buffer, std::size_t size, std::uint64_t &left);
   // Reads "u64 length, bytes" into text; the length is checked against the payload first.

@@ -49,9 +49,21 @@ bool encodeArrays(const mxArray *const *arrays, std::size_t count, wire::Encodin
   return true;
 }
 
-bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxArray *> &values) {
+bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxArray *> &values,
+                  OutputSink onOutput, void *context) {
   proto::FrameHeader header{};
-  if (!channel.receiveHeader(proto::MessageType::Reply, header)) return false;
+  std::string streamed, piece;
+  for (;;) {
+    if (!channel.receiveAny(header)) return false;
+    if (header.type == static_cast<std::uint32_t>(proto::MessageType::Reply)) break;
+    if (header.type != static_cast<std::uint32_t>(proto::MessageType::Output) ||
+        !channel.receiveBytes(piece, header.length)) {
+      channel.close();
+      return false;
+    }
+    streamed += piece;
+    if (onOutput && !piece.empty()) onOutput(piece.data(), piece.size(), context);
+  }
   std::uint64_t left = header.length;
   proto::ReplyHead head{};
   std::uint64_t count = 0;
@@ -62,6 +74,9 @@ bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxA
       !channel.receive(&count, sizeof count, left))
     return false;
   outcome.status = head.status;
+  if (onOutput && !outcome.output.empty())
+    onOutput(outcome.output.data(), outcome.output.size(), context);
+  if (!streamed.empty()) outcome.output.insert(0, streamed);
   if (count > wire::kMaxCallValues) {
     channel.close();
     return false;

@@ -28,7 +28,11 @@ struct ReplyOutcome {
 // Reads a Reply frame: its outcome, then its values as new arrays the caller destroys.
 // False when the channel failed (it is then closed). Values too large for this process's
 // memory are skipped over and reported as a failed reply; the session goes on.
-bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxArray *> &values);
+// Output frames before the Reply (what a running statement prints) go to onOutput as they
+// come, and with the Reply's own output make up outcome.output.
+using OutputSink = void (*)(const char *text, std::size_t length, void *context);
+bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxArray *> &values,
+                  OutputSink onOutput = nullptr, void *context = nullptr);
 
 } // namespace tellurix
 

@@ -36,6 +36,8 @@ struct engine {
   std::string lastErrorIdentifier;
   char *outputBuffer{};
   int outputBufferLength{0};
+  tellurix::OutputSink onOutput{};
+  void *onOutputContext{};
   bool inherited{false};  // a copy made by fork: the server belongs to the parent
 };
 
@@ -76,9 +78,12 @@ bool keepIfOk(Engine *ep, bool ok) {
 
 void beginCall(Engine *ep) { ep->channel.waiter().beginCall(); }
 
-bool waitForHello(Engine *ep) {
+bool waitForHello(Engine *ep, int (*check)(void *), void *context) {
   tellurix::ClientWaiter &waiter = ep->channel.waiter();
   waiter.beginCall();
+  // No statement runs yet: the first break gives the start up.
+  waiter.setBreakCheck(check, context);
+  waiter.setBreaksToGiveUp(1);
   waiter.setDeadline(std::chrono::steady_clock::now() + startTimeout());
   proto::FrameHeader header{};
   if (!ep->channel.receiveHeader(proto::MessageType::Hello, header)) return false;
@@ -88,9 +93,12 @@ bool waitForHello(Engine *ep) {
     return false;
   ep->serverPid = hello.pid;
   beginCall(ep);  // drops the deadline
+  waiter.setBreakCheck(nullptr, nullptr);
+  waiter.setBreaksToGiveUp(2);
   return ep->channel.finishReply(left);
 }
 
+<<<<<<< HEAD
 // A local server shares a memory region with us unless TELLURIX_TRANSPORT=pipe; servers
 // behind ssh or a command line have only the pipes. Chosen once, at the session's start.
 bool wantsSharedRegion(const tellurix::StartCommand &command) {
@@ -100,6 +108,9 @@ bool wantsSharedRegion(const tellurix::StartCommand &command) {
 }
 
 Engine *open(const char *startcmd) {
+=======
+Engine *open(const char *startcmd, int (*check)(void *), void *context) {
+>>>>>>> main
   const tellurix::StartCommand command = tellurix::resolveStartCommand(startcmd);
   Engine *ep = new Engine;
   proto::SharedRegion region;
@@ -110,8 +121,12 @@ Engine *open(const char *startcmd) {
     return nullptr;
   }
   ep->channel.attach(toServer, fromServer);
+<<<<<<< HEAD
   ep->channel.useRegion(std::move(region));
   if (!waitForHello(ep)) {
+=======
+  if (!waitForHello(ep, check, context)) {
+>>>>>>> main
     endSession(ep);
     delete ep;
     return nullptr;
@@ -167,8 +182,14 @@ bool exchange(Engine *ep, proto::MessageType type, const wire::Encoding &request
               std::uint32_t &status, std::vector<mxArray *> &values) {
   beginCall(ep);
   tellurix::ReplyOutcome outcome;
-  const bool ok = ep->channel.send(type, request.pieces()) &&
-                  tellurix::receiveReply(ep->channel, outcome, values);
+  tellurix::ClientChannel &channel = ep->channel;
+  bool ok = channel.send(type, request.pieces());
+  // A put is withdrawn when a break came while its value went out: the old value stays.
+  if (ok && type == proto::MessageType::PutVariable)
+    ok = channel.send(channel.waiter().breakAsked() ? proto::MessageType::PutAbort
+                                                    : proto::MessageType::PutCommit,
+                      {});
+  ok = ok && tellurix::receiveReply(channel, outcome, values, ep->onOutput, ep->onOutputContext);
   if (!keepIfOk(ep, ok)) return false;
   status = outcome.status;
   ep->lastOutput = std::move(outcome.output);
@@ -260,9 +281,11 @@ void tellurix::disownInheritedSession(Engine *ep) {
 
 extern "C" {
 
-Engine *engOpen(const char *startcmd) {
+Engine *engOpen(const char *startcmd) { return engOpenBreakable(startcmd, nullptr, nullptr); }
+
+Engine *engOpenBreakable(const char *startcmd, int (*check)(void *context), void *context) {
   try {
-    return open(startcmd);
+    return open(startcmd, check, context);
   } catch (...) {
     return nullptr;
   }
@@ -359,6 +382,13 @@ long engServerPid(Engine *ep) { return ep && ep->channel.alive() ? ep->serverPid
 
 void engSetBreakCheck(Engine *ep, int (*check)(void *context), void *context) {
   if (ep) ep->channel.waiter().setBreakCheck(check, context);
+}
+
+void engSetOutputCallback(Engine *ep, void (*onOutput)(const char *text, size_t length, void *context),
+                          void *context) {
+  if (!ep) return;
+  ep->onOutput = onOutput;
+  ep->onOutputContext = context;
 }
 
 int engWasInterrupted(Engine *ep) { return ep && ep->channel.waiter().interruptSent() ? 1 : 0; }

@@ -20,20 +20,24 @@ namespace tellurix {
 namespace protocol {
 
 constexpr std::uint32_t kMagic = 0x54585245; // "ERXT"
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 
 enum class MessageType : std::uint32_t {
   // client -> server
   Eval = 1,     // payload: statement text
   GetVariable,  // payload: name
-  PutVariable,  // payload: name (as a wire text), value
+  PutVariable,  // payload: name (as a wire text), value; then PutCommit or PutAbort
   Call,         // payload: function name (wire text), u64 nargout, u64 nargin, nargin values
   Quit,         // no payload, no reply: the server exits
   Interrupt,    // no payload, no reply: interrupts the running statement; ignored when idle
+  PutCommit,    // no payload: follows every PutVariable; the value is assigned
+  PutAbort,     // no payload: follows a PutVariable that was interrupted; the old value stays
   // server -> client
   Hello = 100,  // payload: HelloPayload, sent once when the interpreter is ready
   Reply,        // payload: ReplyHead, output, error message and identifier (wire texts),
                 // u64 value count, the values (a get's one, a call's results)
+  Output,       // payload: text a running statement printed; any number before its Reply,
+                // whose output is then the rest
 };
 
 enum ReplyStatus : std::uint32_t {

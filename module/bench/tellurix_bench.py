@@ -1,12 +1,15 @@
-"""tellurix benchmark: statement round trip, start-up, transfer rates and peak memory.
+"""tellurix benchmark: statement round trip, start-up, transfer rates, peak memory, two
+sessions computing in parallel, and Ctrl-C latency.
 
 Every figure stands beside a reference measured in the same run on the same machine:
-a bare pipe round trip to a child process, Octave's own start, and NumPy copies of the
-same bytes.
+a bare pipe round trip to a child process, Octave's own start, NumPy copies of the
+same bytes, and the same two computations run one after the other.
 """
 import os
+import signal
 import statistics
 import subprocess
+import threading
 import time
 
 import numpy as np
@@ -180,10 +183,87 @@ def report_small_round_trip():
               f"eval round trip {eval_s * 1e6:6.1f} us   ratio {put_get_s / eval_s:5.2f}")
 
 
+def busy_statement(handle, seconds):
+    """An Octave loop that takes about `seconds` on its own (one core)."""
+    steps = 200000
+    while True:
+        start = time.perf_counter()
+        tellurix.eval(handle, f"x = 0; for k = 1:{steps}, x = x + sqrt(k); end")
+        took = time.perf_counter() - start
+        if took > 0.2:
+            return f"x = 0; for k = 1:{int(steps * seconds / took)}, x = x + sqrt(k); end"
+        steps *= 4
+
+
+def report_parallel_sessions():
+    handles = [tellurix.open(), tellurix.open()]
+    try:
+        statement = busy_statement(handles[0], 2.0)
+        start = time.perf_counter()
+        for handle in handles:
+            tellurix.eval(handle, statement)
+        serial_s = time.perf_counter() - start
+        threads = [threading.Thread(target=tellurix.eval, args=(h, statement)) for h in handles]
+        start = time.perf_counter()
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        parallel_s = time.perf_counter() - start
+    finally:
+        for handle in handles:
+            tellurix.close(handle)
+    print(f"two sessions, 2 s statement each: two threads {parallel_s:6.2f} s   one after the "
+          f"other {serial_s:6.2f} s   ratio {parallel_s / serial_s:5.2f} (on {os.cpu_count()} cores)")
+
+
+def report_interrupt_latency(repeats=15):
+    """From SIGINT to KeyboardInterrupt in the caller, for a busy Octave loop."""
+    handle = tellurix.open()
+    latencies = []
+    try:
+        for _ in range(repeats):
+            sent = []
+
+            def fire():
+                sent.append(time.perf_counter())
+                os.kill(os.getpid(), signal.SIGINT)
+
+            timer = threading.Timer(0.2, fire)
+            timer.start()
+            try:
+                tellurix.eval(handle, "while true, end")
+            except KeyboardInterrupt:
+                latencies.append(time.perf_counter() - sent[0])
+            timer.join()
+    finally:
+        tellurix.close(handle)
+    print(f"SIGINT to KeyboardInterrupt (busy loop)  median {statistics.median(latencies) * 1e3:6.1f} ms"
+          f"   max {max(latencies) * 1e3:6.1f} ms   ({len(latencies)} of {repeats})")
+
+
 def main():
     report_latency()
+<<<<<<< HEAD
     report_small_round_trip()
     report_transfers()
+=======
+    report_parallel_sessions()
+    report_interrupt_latency()
+    rng = np.random.default_rng(0)
+    handle = tellurix.open()
+    try:
+        report_transfer(handle, "real 1000x1000", rng.standard_normal((1000, 1000)), 9)
+        report_transfer(handle, "complex 1000x1000",
+                        rng.standard_normal((1000, 1000)) + 1j * rng.standard_normal((1000, 1000)),
+                        9)
+        big = rng.standard_normal((4000, 4000))
+        report_transfer(handle, "real 4000x4000", big, 5)
+        tellurix.eval(handle, "clear A;")
+        report_peak_memory(handle, big)
+    finally:
+        tellurix.close(handle)
+>>>>>>> main
 
 
 if __name__ == "__main__":

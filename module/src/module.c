@@ -3,6 +3,7 @@
 #define TELLURIX_OWNS_ARRAY_API
 #include "numpy_api.h"
 
+#include "engine_call.h"
 #include "module_state.h"
 #include "sessions.h"
 #include "transfer.h"
@@ -83,6 +84,7 @@ struct PyModuleDef tellurix_module = {
 
 PyMODINIT_FUNC PyInit_tellurix(void)
 {
+    engine_call_note_main_thread();
     PyObject *module = PyModule_Create(&tellurix_module);
     if (module == NULL)
         return NULL;

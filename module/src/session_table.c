@@ -10,6 +10,8 @@
 
 struct session {
     Engine *engine;
+    PyThread_type_lock lock;
+    unsigned long holder;
     int users;  /* calls in progress */
     int closed; /* close() was called: the engine ends when the last call returns */
 };
@@ -25,6 +27,7 @@ static int end_session(session *s)
     Py_BEGIN_ALLOW_THREADS
     status = engClose(s->engine);
     Py_END_ALLOW_THREADS
+    PyThread_free_lock(s->lock);
     PyMem_Free(s);
     return status;
 }
@@ -72,11 +75,14 @@ int session_table_reserve(void)
 int session_table_add(Engine *engine)
 {
     session *s = PyMem_Calloc(1, sizeof *s);
-    if (s == NULL) {
+    PyThread_type_lock lock = s != NULL ? PyThread_allocate_lock() : NULL;
+    if (lock == NULL) {
+        PyMem_Free(s);
         engClose(engine);
         PyErr_NoMemory();
         return -1;
     }
+    s->lock = lock;
     s->engine = engine;
     slots[issued] = s;
     return ++issued;
@@ -107,6 +113,12 @@ void session_release(session *s)
 }
 
 Engine *session_engine(const session *s) { return s->engine; }
+
+PyThread_type_lock session_lock(const session *s) { return s->lock; }
+
+unsigned long session_holder(const session *s) { return s->holder; }
+
+void session_set_holder(session *s, unsigned long thread) { s->holder = thread; }
 
 int session_close(int handle, int *status)
 {

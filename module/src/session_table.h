@@ -4,6 +4,9 @@
 #ifndef TELLURIX_SESSION_TABLE_H
 #define TELLURIX_SESSION_TABLE_H
 
+#include <Python.h>
+#include <pythread.h>
+
 #include "engine.h"
 
 typedef struct session session;
@@ -18,6 +21,11 @@ int session_table_add(Engine *engine);
 session *session_acquire(int handle);
 void session_release(session *s);
 Engine *session_engine(const session *s);
+/* The lock that serialises calls on the session (see engine_call.h), and the thread that
+   holds it (0 when none). */
+PyThread_type_lock session_lock(const session *s);
+unsigned long session_holder(const session *s);
+void session_set_holder(session *s, unsigned long thread);
 /* Forgets handle at once and ends its engine once no call uses it any more. -1 with
    "Invalid MATLAB engine handle" set; otherwise engClose's result (0 when deferred). */
 int session_close(int handle, int *status);

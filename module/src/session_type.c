@@ -6,9 +6,11 @@
 #include <string.h>
 
 #include "engine.h"
+#include "engine_call.h"
 #include "module_state.h"
 #include "session_figures.h"
 #include "session_table.h"
+#include "statement_output.h"
 #include "value_conversion.h"
 
 typedef struct {
@@ -70,19 +72,6 @@ static PyObject *finish(call_outcome *outcome, tellurix_state *state, PyObject *
     Py_XDECREF(outcome->message);
     Py_XDECREF(outcome->identifier);
     return result;
-}
-
-/* What a statement or call printed, to sys.stdout (dropped when there is none). */
-static int write_text(PyObject *text)
-{
-    PyObject *stream = PySys_GetObject("stdout"); /* borrowed */
-    if (PyUnicode_GET_LENGTH(text) == 0 || stream == NULL || stream == Py_None)
-        return 0;
-    Py_INCREF(stream);
-    PyObject *written = PyObject_CallMethod(stream, "write", "O", text);
-    Py_DECREF(stream);
-    Py_XDECREF(written);
-    return written == NULL ? -1 : 0;
 }
 
 static int py_session_init(SessionObject *self, PyObject *args, PyObject *kwds)
@@ -149,31 +138,68 @@ static PyObject *py_session_exit(SessionObject *self, PyObject *args)
     Py_RETURN_FALSE;
 }
 
+/* A timeout argument: None or omitted is none (0), else seconds above zero. -1 on error. */
+static int parse_timeout(PyObject *given, double *timeout)
+{
+    *timeout = 0;
+    if (given == NULL || given == Py_None)
+        return 0;
+    *timeout = PyFloat_AsDouble(given);
+    if (*timeout == -1.0 && PyErr_Occurred())
+        return -1;
+    if (!(*timeout > 0)) {
+        PyErr_SetString(PyExc_ValueError, "timeout must be a number of seconds above zero");
+        return -1;
+    }
+    return 0;
+}
+
+/* Drops what a call that ended in an exception recorded. */
+static void drop_outcome(call_outcome *outcome)
+{
+    Py_CLEAR(outcome->message);
+    Py_CLEAR(outcome->identifier);
+}
+
 static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *kwargs)
 {
-    static char *keywords[] = {"", "figures", NULL};
+    static char *keywords[] = {"", "timeout", "figures", NULL};
     const char *statement;
+    PyObject *timeout_given = NULL;
+    double timeout;
     int figures = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s|$p:eval", keywords, &statement, &figures))
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s|$Op:eval", keywords, &statement,
+                                     &timeout_given, &figures) ||
+        parse_timeout(timeout_given, &timeout) < 0)
         return NULL;
     tellurix_state *state = state_of(self);
     session *held = hold(self, state);
     if (held == NULL)
         return NULL;
+    engine_call call;
+    if (engine_call_begin(&call, held, timeout) < 0) {
+        session_release(held);
+        return NULL;
+    }
     Engine *engine = session_engine(held);
-    int failed = engEvalString(engine, statement) != 0;
+    /* What the statement prints goes to sys.stdout as it comes. */
+    live_output live;
+    live_output_begin(&live, engine);
+    int failed;
+    Py_BEGIN_ALLOW_THREADS
+    failed = engEvalString(engine, statement) != 0;
+    Py_END_ALLOW_THREADS
     call_outcome outcome;
     record_outcome(&outcome, engine, failed || engLastError(engine)[0] != '\0');
-    size_t length = 0;
-    const char *output = failed ? "" : engLastOutput(engine, &length);
-    PyObject *text = PyUnicode_DecodeUTF8(output, (Py_ssize_t)length, "replace");
+    int write_failed = live_output_end(&live) < 0;
+    if (engine_call_end(&call) < 0 || write_failed) {
+        /* KeyboardInterrupt, TimeoutError, or the stream's own failure. */
+        session_release(held);
+        drop_outcome(&outcome);
+        return NULL;
+    }
     session_release(held);
-    /* From here on the session is not touched: writing may run any Python code. */
-    PyObject *result = text == NULL ? NULL : Py_NewRef(Py_None);
-    if (result != NULL && write_text(text) < 0)
-        Py_CLEAR(result);
-    Py_XDECREF(text);
-    result = finish(&outcome, state, result);
+    PyObject *result = finish(&outcome, state, Py_NewRef(Py_None));
     if (result == NULL || !figures)
         return result;
     Py_DECREF(result);
@@ -246,7 +272,7 @@ static int put_value(SessionObject *self, PyObject *name, PyObject *value)
 
 /* Calls function with the given arrays; its results, or NULL with the engine's error set. */
 static PyObject *call_engine(SessionObject *self, tellurix_state *state, const char *function,
-                             mxArray **arguments, int nargin, int nargout)
+                             mxArray **arguments, int nargin, int nargout, double timeout)
 {
     mxArray **results = PyMem_Calloc(nargout > 0 ? (size_t)nargout : 1, sizeof *results);
     if (results == NULL)
@@ -256,16 +282,29 @@ static PyObject *call_engine(SessionObject *self, tellurix_state *state, const c
         PyMem_Free(results);
         return NULL;
     }
+    engine_call call;
+    if (engine_call_begin(&call, held, timeout) < 0) {
+        session_release(held);
+        PyMem_Free(results);
+        return NULL;
+    }
     Engine *engine = session_engine(held);
-    int failed = engCallFunction(engine, function, nargout, nargin,
-                                 (const mxArray *const *)arguments, results) != 0;
+    live_output live;
+    live_output_begin(&live, engine);
+    int failed;
+    Py_BEGIN_ALLOW_THREADS
+    failed = engCallFunction(engine, function, nargout, nargin,
+                             (const mxArray *const *)arguments, results) != 0;
+    Py_END_ALLOW_THREADS
     call_outcome outcome;
     record_outcome(&outcome, engine, failed);
-    size_t length = 0;
-    const char *output = engLastOutput(engine, &length);
-    PyObject *text = PyUnicode_DecodeUTF8(output, (Py_ssize_t)length, "replace");
+    int interrupted = live_output_end(&live) < 0;
+    interrupted = engine_call_end(&call) < 0 || interrupted;
     session_release(held);
-    /* The results first (no Python code of the caller's runs there), then the output. */
+    if (interrupted) {
+        drop_outcome(&outcome);
+        failed = 1; /* the results are dropped below */
+    }
     PyObject *values = failed ? Py_NewRef(Py_None) : PyTuple_New(nargout);
     for (int i = 0; i < nargout; ++i) {
         if (!failed && values != NULL) {
@@ -278,9 +317,10 @@ static PyObject *call_engine(SessionObject *self, tellurix_state *state, const c
         mxDestroyArray(results[i]);
     }
     PyMem_Free(results);
-    if (text == NULL || (values != NULL && write_text(text) < 0))
-        Py_CLEAR(values);
-    Py_XDECREF(text);
+    if (interrupted) {
+        Py_XDECREF(values);
+        return NULL;
+    }
     return finish(&outcome, state, values);
 }
 
@@ -292,19 +332,26 @@ static PyObject *py_session_call(SessionObject *self, PyObject *args, PyObject *
         return NULL;
     }
     int nargout = 1;
+    double timeout = 0;
     if (kwds != NULL && PyDict_GET_SIZE(kwds) > 0) {
         PyObject *given = PyDict_GetItemString(kwds, "nargout");
-        if (given == NULL || PyDict_GET_SIZE(kwds) != 1) {
-            PyErr_SetString(PyExc_TypeError, "call() takes only the keyword argument nargout");
+        PyObject *timeout_given = PyDict_GetItemString(kwds, "timeout");
+        if (PyDict_GET_SIZE(kwds) != (given != NULL) + (timeout_given != NULL)) {
+            PyErr_SetString(PyExc_TypeError,
+                            "call() takes only the keyword arguments nargout and timeout");
             return NULL;
         }
-        nargout = _PyLong_AsInt(given);
-        if (nargout == -1 && PyErr_Occurred())
-            return NULL;
-        if (nargout < 0) {
-            PyErr_SetString(PyExc_ValueError, "nargout must not be negative");
-            return NULL;
+        if (given != NULL) {
+            nargout = _PyLong_AsInt(given);
+            if (nargout == -1 && PyErr_Occurred())
+                return NULL;
+            if (nargout < 0) {
+                PyErr_SetString(PyExc_ValueError, "nargout must not be negative");
+                return NULL;
+            }
         }
+        if (parse_timeout(timeout_given, &timeout) < 0)
+            return NULL;
     }
     const char *function = PyUnicode_AsUTF8(PyTuple_GET_ITEM(args, 0));
     if (function == NULL)
@@ -319,7 +366,8 @@ static PyObject *py_session_call(SessionObject *self, PyObject *args, PyObject *
            (arguments[converted] = python_to_mx(PyTuple_GET_ITEM(args, converted + 1), state)) != NULL)
         ++converted;
     PyObject *results = converted == nargin
-                            ? call_engine(self, state, function, arguments, nargin, nargout)
+                            ? call_engine(self, state, function, arguments, nargin, nargout,
+                                          timeout)
                             : NULL;
     for (int i = 0; i < converted; ++i)
         mxDestroyArray(arguments[i]);
@@ -343,7 +391,7 @@ static int has_variable(SessionObject *self, tellurix_state *state, const char *
 {
     mxArray *arguments[2] = {mxCreateString(name), mxCreateString("var")};
     PyObject *found = arguments[0] && arguments[1]
-                          ? call_engine(self, state, "exist", arguments, 2, 1)
+                          ? call_engine(self, state, "exist", arguments, 2, 1, 0)
                           : PyErr_NoMemory();
     mxDestroyArray(arguments[0]);
     mxDestroyArray(arguments[1]);
@@ -387,7 +435,7 @@ static int delete_value(SessionObject *self, PyObject *name)
     }
     tellurix_state *state = state_of(self);
     mxArray *argument = mxCreateString(PyUnicode_AsUTF8(name));
-    PyObject *done = argument ? call_engine(self, state, "clear", &argument, 1, 0) : PyErr_NoMemory();
+    PyObject *done = argument ? call_engine(self, state, "clear", &argument, 1, 0, 0) : PyErr_NoMemory();
     mxDestroyArray(argument);
     Py_XDECREF(done);
     return done == NULL ? -1 : 0;
@@ -445,9 +493,10 @@ PyDoc_STRVAR(py_session_doc,
 "(.message, .identifier); a dead engine EngineGone. Use it in a with block, or close() it.");
 PyDoc_STRVAR(close_doc, "close()\n--\n\nEnds the session; closing again does nothing.");
 PyDoc_STRVAR(eval_doc,
-"eval(text, *, figures=False)\n--\n\n"
-"Runs statement text; what it prints goes to sys.stdout. With figures=True, returns\n"
-"figures(close=True) after it: the pictures a notebook cell shows.");
+"eval(text, *, timeout=None, figures=False)\n--\n\n"
+"Runs statement text; what it prints goes to sys.stdout as it is printed. After timeout\n"
+"seconds the statement is interrupted and TimeoutError raised; the session stays. With\n"
+"figures=True, returns figures(close=True) after it: the pictures a notebook cell shows.");
 PyDoc_STRVAR(figures_doc,
 "figures(close=True)\n--\n\n"
 "Every open figure as a tellurix.Picture (PNG bytes), lowest figure number first;\n"
@@ -455,9 +504,9 @@ PyDoc_STRVAR(figures_doc,
 PyDoc_STRVAR(get_doc, "get(name)\n--\n\nThe workspace variable name; KeyError when there is none.");
 PyDoc_STRVAR(put_doc, "put(name, value)\n--\n\nSets the workspace variable name to value.");
 PyDoc_STRVAR(call_doc,
-"call(function, *args, nargout=1)\n--\n\n"
+"call(function, *args, nargout=1, timeout=None)\n--\n\n"
 "Calls function with args. Returns its result, a tuple of nargout results, or None for\n"
-"nargout=0.");
+"nargout=0. After timeout seconds the call is interrupted and TimeoutError raised.");
 
 static PyMethodDef py_session_methods[] = {
     {"close", (PyCFunction)py_session_close, METH_NOARGS, close_doc},

@@ -2,6 +2,7 @@
 #include "sessions.h"
 
 #include "engine.h"
+#include "engine_call.h"
 #include "errors.h"
 #include "session_table.h"
 #include "statement_output.h"
@@ -15,9 +16,16 @@ PyObject *tellurix_open(PyObject *self, PyObject *args)
     /* Room first, so a started engine always has a slot to go into. */
     if (session_table_reserve() < 0)
         return NULL;
-    Engine *engine = engOpen(start);
+    Engine *engine = engine_open(start);
+    if (engine == NULL && PyErr_Occurred())
+        return NULL; /* Ctrl-C */
     if (engine == NULL) {
         set_error_formatted(PyExc_RuntimeError, "Unable to start MATLAB engine");
+        return NULL;
+    }
+    /* Another thread may have filled the room meanwhile. */
+    if (session_table_reserve() < 0) {
+        engClose(engine);
         return NULL;
     }
     int handle = session_table_add(engine);
@@ -40,6 +48,43 @@ PyObject *tellurix_close(PyObject *self, PyObject *args)
     Py_RETURN_NONE;
 }
 
+PyObject *tellurix_eval_with_timeout(int handle, const char *statement, double timeout)
+{
+    session *s = session_acquire(handle);
+    if (s == NULL)
+        return NULL;
+    engine_call call;
+    if (engine_call_begin(&call, s, timeout) < 0) {
+        session_release(s);
+        return NULL;
+    }
+    Engine *engine = session_engine(s);
+    live_output live;
+    live_output_begin(&live, engine);
+    int status;
+    Py_BEGIN_ALLOW_THREADS
+    status = engEvalString(engine, statement);
+    Py_END_ALLOW_THREADS
+    /* First the output's own failure, then an interrupt (which wins), then the engine's. */
+    int failed = live_output_end(&live) < 0;
+    PyObject *error = !failed && status == 0 ? statement_error_text(engine) : NULL;
+    failed = failed || PyErr_Occurred() != NULL;
+    if (engine_call_end(&call) < 0) {
+        failed = 1; /* KeyboardInterrupt or TimeoutError */
+    } else if (!failed && status != 0) {
+        set_error_formatted(PyExc_RuntimeError, "Unable to evaluate string in MATLAB workspace");
+        failed = 1;
+    }
+    session_release(s);
+    if (failed) {
+        Py_XDECREF(error);
+        return NULL;
+    }
+    if (error != NULL && show_statement_error(error) < 0)
+        return NULL;
+    Py_RETURN_NONE;
+}
+
 PyObject *tellurix_eval(PyObject *self, PyObject *args)
 {
     (void)self;
@@ -47,16 +92,5 @@ PyObject *tellurix_eval(PyObject *self, PyObject *args)
     const char *statement;
     if (!PyArg_ParseTuple(args, "is:eval", &handle, &statement))
         return NULL;
-    session *s = session_acquire(handle);
-    if (s == NULL)
-        return NULL;
-    int failed = engEvalString(session_engine(s), statement) != 0;
-    if (failed)
-        set_error_formatted(PyExc_RuntimeError, "Unable to evaluate string in MATLAB workspace");
-    else
-        failed = report_statement_output(session_engine(s)) < 0;
-    session_release(s);
-    if (failed)
-        return NULL;
-    Py_RETURN_NONE;
+    return tellurix_eval_with_timeout(handle, statement, 0);
 }

@@ -1,42 +1,100 @@
-/* The engine keeps what a statement printed; Python code expects it on sys.stdout and
-   sys.stderr, where redirection and capture work as they do for print(). */
+/* Statement output to sys.stdout as it comes, and the error message to sys.stderr. */
 #include "statement_output.h"
 
 #include <string.h>
-#include <Python.h>
 
-/* Writes length bytes of engine text (UTF-8, broken sequences replaced) to sys.<stream>. */
-static int write_to_stream(const char *stream, const char *text, size_t length)
+/* Writes text to sys.<stream>. */
+static int write_to_stream(const char *stream, PyObject *text)
 {
     PyObject *file = PySys_GetObject(stream); /* borrowed */
     if (file == NULL || file == Py_None)
         return 0; /* no stream to write to, as under pythonw: the text is dropped */
-    PyObject *string = PyUnicode_DecodeUTF8(text, (Py_ssize_t)length, "replace");
-    if (string == NULL)
-        return -1;
-    PyObject *written = PyObject_CallMethod(file, "write", "O", string);
-    Py_DECREF(string);
+    Py_INCREF(file); /* the write may replace sys.<stream> */
+    PyObject *written = PyObject_CallMethod(file, "write", "O", text);
+    Py_DECREF(file);
     if (written == NULL)
         return -1;
     Py_DECREF(written);
     return 0;
 }
 
-int report_statement_output(Engine *session)
+/* Decodes what was carried plus bytes (UTF-8, broken sequences replaced); an incomplete
+   sequence at the end is carried to the next piece unless final. */
+static PyObject *decode_piece(live_output *live, const char *bytes, size_t length, int final)
 {
-    size_t length = 0;
-    const char *output = engLastOutput(session, &length);
-    if (output != NULL && length > 0 && write_to_stream("stdout", output, length) < 0)
-        return -1;
-    const char *message = engLastError(session);
-    if (message == NULL || message[0] == '\0')
+    size_t total = (size_t)live->carried_length + length;
+    char *joined = PyMem_Malloc(total ? total : 1);
+    if (joined == NULL)
+        return PyErr_NoMemory();
+    memcpy(joined, live->carried, (size_t)live->carried_length);
+    memcpy(joined + live->carried_length, bytes, length);
+    Py_ssize_t consumed = (Py_ssize_t)total;
+    PyObject *text = PyUnicode_DecodeUTF8Stateful(joined, (Py_ssize_t)total, "replace",
+                                                  final ? NULL : &consumed);
+    live->carried_length = 0;
+    if (text != NULL && (size_t)consumed < total) {
+        live->carried_length = (int)(total - (size_t)consumed);
+        memcpy(live->carried, joined + consumed, (size_t)live->carried_length);
+    }
+    PyMem_Free(joined);
+    return text;
+}
+
+static void show_piece(live_output *live, const char *bytes, size_t length, int final)
+{
+    if (live->raised_type != NULL)
+        return; /* a write failed: the call ends in its exception, the rest is dropped */
+    PyObject *text = decode_piece(live, bytes, length, final);
+    int failed = text == NULL || (PyUnicode_GET_LENGTH(text) > 0 && write_to_stream("stdout", text) < 0);
+    Py_XDECREF(text);
+    if (failed)
+        PyErr_Fetch(&live->raised_type, &live->raised_value, &live->raised_traceback);
+}
+
+/* The engine's output callback: runs on the calling thread without the GIL. */
+static void on_output(const char *bytes, size_t length, void *context)
+{
+    PyGILState_STATE state = PyGILState_Ensure();
+    show_piece(context, bytes, length, 0);
+    PyGILState_Release(state);
+}
+
+void live_output_begin(live_output *live, Engine *engine)
+{
+    live->engine = engine;
+    live->carried_length = 0;
+    live->raised_type = live->raised_value = live->raised_traceback = NULL;
+    engSetOutputCallback(engine, on_output, live);
+}
+
+int live_output_end(live_output *live)
+{
+    engSetOutputCallback(live->engine, NULL, NULL);
+    if (live->carried_length > 0)
+        show_piece(live, "", 0, 1);
+    if (live->raised_type == NULL)
         return 0;
-    /* Shown as Octave's own console shows it: "error: " first, one line feed last. */
-    size_t message_length = strlen(message);
-    int ends_line = message[message_length - 1] == '\n';
-    if (write_to_stream("stderr", "error: ", 7) < 0 ||
-        write_to_stream("stderr", message, message_length) < 0 ||
-        (!ends_line && write_to_stream("stderr", "\n", 1) < 0))
-        return -1;
-    return 0;
+    PyErr_Restore(live->raised_type, live->raised_value, live->raised_traceback);
+    return -1;
+}
+
+PyObject *statement_error_text(Engine *engine)
+{
+    const char *message = engLastError(engine);
+    if (message == NULL || message[0] == '\0')
+        return NULL;
+    size_t length = strlen(message);
+    int ends_line = message[length - 1] == '\n';
+    PyObject *text = PyUnicode_DecodeUTF8(message, (Py_ssize_t)length, "replace");
+    PyObject *shown = text == NULL ? NULL
+                                   : PyUnicode_FromFormat("error: %U%s", text, ends_line ? "" : "\n");
+    Py_XDECREF(text);
+    return shown;
+}
+
+int show_statement_error(PyObject *text)
+{
+    int status = write_to_stream("stderr", text);
+    Py_DECREF(text);
+    return status;
 }

@@ -1,11 +1,30 @@
-/* Hands what an evaluated statement printed to Python's own streams. */
+/* Hands what an evaluated statement prints to Python's own streams: its output to sys.stdout
+   while it runs, line by line as the engine sends it, and its error message to sys.stderr
+   once it has ended. Redirection and capture work as they do for print(). */
 #ifndef TELLURIX_STATEMENT_OUTPUT_H
 #define TELLURIX_STATEMENT_OUTPUT_H
 
+#include <Python.h>
+
 #include "engine.h"
 
-/* Writes the last statement's output to sys.stdout and its error message to sys.stderr;
-   -1 with the exception set when a stream's write fails. */
-int report_statement_output(Engine *session);
+typedef struct {
+    Engine *engine;
+    char carried[4]; /* the start of a UTF-8 sequence the next piece completes */
+    int carried_length;
+    PyObject *raised_type, *raised_value, *raised_traceback; /* from a failed write */
+} live_output;
+
+/* From now on the engine's output goes to sys.stdout as it arrives (with the GIL taken for
+   each piece; the call itself runs without it). */
+void live_output_begin(live_output *live, Engine *engine);
+/* Stops that; -1 with the exception of the first failed write set (later output was dropped). */
+int live_output_end(live_output *live);
+
+/* The last statement's error message as "error: MESSAGE\n" (as Octave's console shows it);
+   NULL with no exception when it ran without one, NULL with an exception on failure. */
+PyObject *statement_error_text(Engine *engine);
+/* Writes text to sys.stderr and lets go of it; -1 with the exception set when the write fails. */
+int show_statement_error(PyObject *text);
 
 #endif

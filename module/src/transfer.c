@@ -3,6 +3,7 @@
 #include "transfer.h"
 
 #include "engine.h"
+#include "engine_call.h"
 #include "errors.h"
 #include "from_python.h"
 #include "session_table.h"
@@ -18,8 +19,21 @@ PyObject *tellurix_get(PyObject *self, PyObject *args)
     session *s = session_acquire(handle);
     if (s == NULL)
         return NULL;
-    mxArray *matrix = engGetVariable(session_engine(s), name);
+    engine_call call;
+    if (engine_call_begin(&call, s, 0) < 0) {
+        session_release(s);
+        return NULL;
+    }
+    mxArray *matrix;
+    Py_BEGIN_ALLOW_THREADS
+    matrix = engGetVariable(session_engine(s), name);
+    Py_END_ALLOW_THREADS
+    int interrupted = engine_call_end(&call) < 0;
     session_release(s);
+    if (interrupted) {
+        mxDestroyArray(matrix);
+        return NULL;
+    }
     if (matrix == NULL) {
         set_error_formatted(PyExc_RuntimeError, "Unable to get matrix from MATLAB workspace");
         return NULL;
@@ -60,9 +74,21 @@ PyObject *tellurix_put(PyObject *self, PyObject *args)
         session_release(s);
         return NULL;
     }
-    int status = engPutVariable(session_engine(s), name, matrix);
+    engine_call call;
+    if (engine_call_begin(&call, s, 0) < 0) {
+        session_release(s);
+        mxDestroyArray(matrix);
+        return NULL;
+    }
+    int status;
+    Py_BEGIN_ALLOW_THREADS
+    status = engPutVariable(session_engine(s), name, matrix);
+    Py_END_ALLOW_THREADS
+    int interrupted = engine_call_end(&call) < 0;
     session_release(s);
     mxDestroyArray(matrix);
+    if (interrupted)
+        return NULL;
     if (status != 0) {
         set_error_formatted(PyExc_RuntimeError, "Unable to put matrix into MATLAB workspace");
         return NULL;

@@ -10,7 +10,7 @@ import sys
 import time
 
 MAGIC = 0x54585245
-VERSION = 2
+VERSION = 3
 EVAL, GET, PUT, CALL, QUIT, INTERRUPT = 1, 2, 3, 4, 5, 6
 HELLO, REPLY, NOT_A_REPLY = 100, 101, 103
 UNKNOWN_CLASS, DOUBLE_CLASS = 0, 6
@@ -102,6 +102,11 @@ def half_header():
     stall()
 
 
+def ignores_interrupts():
+    # A statement stuck where interrupts are never looked at: it reads nothing and answers never.
+    stall()
+
+
 ON_EVAL = {
     "forged output length": forged_output_length,
     "forged six GiB output": forged_six_gib_output,
@@ -109,6 +114,7 @@ ON_EVAL = {
     "garbage reply": garbage,
     "wrong reply type": wrong_reply_type,
     "half header then stall": half_header,
+    "ignores interrupts": ignores_interrupts,
 }
 
 ON_GET = {
@@ -139,7 +145,10 @@ def serve(behaviour):
         elif kind == GET:
             ON_GET.get(behaviour, lambda: send(value_reply(DOUBLE_CLASS,
                                                            data=struct.pack("<d", 7.0))))()
-        elif kind in (PUT, CALL):
+        elif kind == PUT:
+            read_exact(16)  # PutCommit or PutAbort
+            send(reply())
+        elif kind == CALL:
             send(reply())
         del magic, payload
 

@@ -1,0 +1,137 @@
+"""Ctrl-C while a call waits on the engine: the statement is interrupted, the call raises
+KeyboardInterrupt promptly and the session keeps its workspace; a second Ctrl-C gives up an
+engine that does not answer the first; an interrupted put leaves the old value whole."""
+import os
+import signal
+import sys
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import tellurix
+from conftest import descendant_pids, process_running
+
+FAKE = os.path.join(os.path.dirname(__file__), "fake_engine.py")
+
+
+def sigint_after(*delays):
+    """Sends this process SIGINT after each delay (seconds from now), from a timer thread."""
+    timers = [threading.Timer(d, os.kill, (os.getpid(), signal.SIGINT)) for d in delays]
+    for timer in timers:
+        timer.start()
+    return timers
+
+
+@pytest.mark.parametrize("statement", ["pause(30)", "while true, end", "x = 0; while true, x = x + 1; end"])
+def test_ctrl_c_interrupts_the_statement_and_keeps_the_session(engine, statement):
+    tellurix.eval(engine, "kept = 17; before = 'text';")
+    sigint_after(0.3)
+    started = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        tellurix.eval(engine, statement)
+    assert time.monotonic() - started < 5
+    assert tellurix.get(engine, "kept").tolist() == [17.0]
+    assert tellurix.get(engine, "before") == "text"
+    tellurix.eval(engine, "after = kept + 1;")
+    assert tellurix.get(engine, "after").tolist() == [18.0]
+
+
+def stop_server(handle):
+    tellurix.eval(handle, "server = getpid();")
+    os.kill(int(tellurix.get(handle, "server")[0]), signal.SIGSTOP)
+
+
+# How an engine comes not to answer a first Ctrl-C, and what makes it so.
+UNANSWERING = {
+    "statement that ignores interrupts": (f"{sys.executable} {FAKE} 'ignores interrupts'",
+                                          lambda handle: None),
+    "stopped server": ("", stop_server),
+}
+
+
+@pytest.mark.parametrize("case", sorted(UNANSWERING))
+def test_second_ctrl_c_ends_an_engine_that_ignores_the_first(case):
+    start, prepare = UNANSWERING[case]
+    before = set(descendant_pids())
+    handle = tellurix.open(start)
+    try:
+        prepare(handle)
+        sigint_after(0.3, 0.8)
+        started = time.monotonic()
+        with pytest.raises(KeyboardInterrupt):
+            tellurix.eval(handle, "stuck()")
+        assert 0.7 < time.monotonic() - started < 5
+        with pytest.raises(RuntimeError, match="Unable to evaluate"):
+            tellurix.eval(handle, "1;")
+        assert [p for p in descendant_pids() if p not in before and process_running(p)] == []
+    finally:
+        tellurix.close(handle)
+
+
+def test_ctrl_c_during_a_large_put_leaves_the_old_value(fresh_engine):
+    old = np.arange(6.0).reshape(2, 3)
+    tellurix.put(fresh_engine, "v", old)
+    tellurix.eval(fresh_engine, "server = getpid();")
+    server = int(tellurix.get(fresh_engine, "server")[0])
+    # A stopped server fills the pipe, so the Ctrl-C surely lands while the data goes out.
+    os.kill(server, signal.SIGSTOP)
+    threading.Timer(0.8, os.kill, (server, signal.SIGCONT)).start()
+    sigint_after(0.3)
+    with pytest.raises(KeyboardInterrupt):
+        tellurix.put(fresh_engine, "v", np.ones((4000, 2000)))
+    np.testing.assert_array_equal(tellurix.get(fresh_engine, "v"), old)
+    # The session goes on, and an uninterrupted put replaces the value.
+    tellurix.put(fresh_engine, "v", np.ones((4000, 2000)))
+    assert tellurix.get(fresh_engine, "v").shape == (4000, 2000)
+
+
+def test_ctrl_c_gives_up_a_start_that_never_greets():
+    before = set(descendant_pids())
+    sigint_after(0.5)
+    started = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        tellurix.open(f"{sys.executable} {FAKE} 'never greets'")
+    assert time.monotonic() - started < 5  # not the 30 s start timeout
+    assert [p for p in descendant_pids() if p not in before and process_running(p)] == []
+
+
+# How a Session call is made to outlast its time limit.
+TIMED_CALLS = {
+    "eval of a pause": lambda s, t: s.eval("pause(30)", timeout=t),
+    "eval of a busy loop": lambda s, t: s.eval("while true, end", timeout=t),
+    "call of pause": lambda s, t: s.call("pause", 30.0, nargout=0, timeout=t),
+}
+
+
+@pytest.mark.parametrize("how", sorted(TIMED_CALLS))
+def test_time_limit_interrupts_and_keeps_the_session(how):
+    with tellurix.Session() as session:
+        session["kept"] = 4.0
+        started = time.monotonic()
+        with pytest.raises(TimeoutError):
+            TIMED_CALLS[how](session, 0.5)
+        assert 0.4 < time.monotonic() - started < 5
+        assert session["kept"] == 4.0
+        session.eval("after = kept * 2;", timeout=10)
+        assert session.call("plus", 1.0, 2.0, timeout=10) == 3.0
+        assert session["after"] == 8.0
+
+
+@pytest.mark.parametrize("timeout,error", [(0, ValueError), (-1.0, ValueError), ("soon", TypeError)])
+def test_time_limit_must_be_seconds_above_zero(timeout, error):
+    with tellurix.Session() as session:
+        with pytest.raises(error):
+            session.eval("1;", timeout=timeout)
+        with pytest.raises(error):
+            session.call("plus", 1.0, 2.0, timeout=timeout)
+
+
+def test_ctrl_c_interrupts_a_session_call_and_keeps_it():
+    with tellurix.Session() as session:
+        session["kept"] = 9.0
+        sigint_after(0.3)
+        with pytest.raises(KeyboardInterrupt):
+            session.call("pause", 30.0, nargout=0)
+        assert session["kept"] == 9.0
