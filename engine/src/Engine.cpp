@@ -98,7 +98,6 @@ bool waitForHello(Engine *ep, int (*check)(void *), void *context) {
   return ep->channel.finishReply(left);
 }
 
-<<<<<<< HEAD
 // A local server shares a memory region with us unless TELLURIX_TRANSPORT=pipe; servers
 // behind ssh or a command line have only the pipes. Chosen once, at the session's start.
 bool wantsSharedRegion(const tellurix::StartCommand &command) {
@@ -107,10 +106,7 @@ bool wantsSharedRegion(const tellurix::StartCommand &command) {
          !(transport && std::strcmp(transport, "pipe") == 0);
 }
 
-Engine *open(const char *startcmd) {
-=======
 Engine *open(const char *startcmd, int (*check)(void *), void *context) {
->>>>>>> main
   const tellurix::StartCommand command = tellurix::resolveStartCommand(startcmd);
   Engine *ep = new Engine;
   proto::SharedRegion region;
@@ -121,12 +117,8 @@ Engine *open(const char *startcmd, int (*check)(void *), void *context) {
     return nullptr;
   }
   ep->channel.attach(toServer, fromServer);
-<<<<<<< HEAD
   ep->channel.useRegion(std::move(region));
-  if (!waitForHello(ep)) {
-=======
   if (!waitForHello(ep, check, context)) {
->>>>>>> main
     endSession(ep);
     delete ep;
     return nullptr;

@@ -244,26 +244,10 @@ def report_interrupt_latency(repeats=15):
 
 def main():
     report_latency()
-<<<<<<< HEAD
-    report_small_round_trip()
-    report_transfers()
-=======
     report_parallel_sessions()
     report_interrupt_latency()
-    rng = np.random.default_rng(0)
-    handle = tellurix.open()
-    try:
-        report_transfer(handle, "real 1000x1000", rng.standard_normal((1000, 1000)), 9)
-        report_transfer(handle, "complex 1000x1000",
-                        rng.standard_normal((1000, 1000)) + 1j * rng.standard_normal((1000, 1000)),
-                        9)
-        big = rng.standard_normal((4000, 4000))
-        report_transfer(handle, "real 4000x4000", big, 5)
-        tellurix.eval(handle, "clear A;")
-        report_peak_memory(handle, big)
-    finally:
-        tellurix.close(handle)
->>>>>>> main
+    report_small_round_trip()
+    report_transfers()
 
 
 if __name__ == "__main__":
