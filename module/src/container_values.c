@@ -244,18 +244,18 @@ static PyObject *scalar_struct_to_dict(const mxArray *record, tellurix_state *st
 static PyArray_Descr *record_dtype(const mxArray *record)
 {
     int fields = mxGetNumberOfFields(record);
-    PyObject *spec = PyList_New(fields);
-    for (int f = 0; spec != NULL && f < fields; ++f) {
+    PyObject *field_list = PyList_New(fields);
+    for (int f = 0; field_list != NULL && f < fields; ++f) {
         PyObject *entry = Py_BuildValue("(ss)", mxGetFieldNameByNumber(record, f), "O");
         if (entry == NULL)
-            Py_CLEAR(spec);
+            Py_CLEAR(field_list);
         else
-            PyList_SET_ITEM(spec, f, entry);
+            PyList_SET_ITEM(field_list, f, entry);
     }
     PyArray_Descr *descr = NULL;
-    if (spec != NULL && !PyArray_DescrConverter(spec, &descr))
+    if (field_list != NULL && !PyArray_DescrConverter(field_list, &descr))
         descr = NULL;
-    Py_XDECREF(spec);
+    Py_XDECREF(field_list);
     return descr;
 }
 

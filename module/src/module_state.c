@@ -29,12 +29,12 @@ tellurix_state *state_of_type(PyTypeObject *type)
 }
 
 /* Makes a type, keeps a reference in *slot and adds it to the module under its short name. */
-static int add_type(PyObject *module, PyObject **slot, PyType_Spec *spec, PyObject *base)
+static int add_type(PyObject *module, PyObject **slot, PyType_Spec *type_spec, PyObject *base)
 {
-    *slot = PyType_FromModuleAndSpec(module, spec, base);
+    *slot = PyType_FromModuleAndSpec(module, type_spec, base);
     if (*slot == NULL)
         return -1;
-    return PyModule_AddObjectRef(module, strrchr(spec->name, '.') + 1, *slot);
+    return PyModule_AddObjectRef(module, strrchr(type_spec->name, '.') + 1, *slot);
 }
 
 static int add_exception(PyObject *module, PyObject **slot, const char *name, const char *doc,
