@@ -35,6 +35,9 @@ bool followParent() {
   return ::getppid() == parent;
 }
 
+// Where the region's descriptor is moved to, above those the server opens for itself.
+constexpr int kRegionFdFloor = 10;
+
 // The region a local client handed over, if any; taken out of the environment.
 int inheritedRegionFd() {
   const char *text = std::getenv(proto::kRegionFdVariable);
@@ -48,7 +51,8 @@ int inheritedRegionFd() {
 
 bool EngineServer::start() {
   if (!followParent()) return false;
-  _region.adopt(inheritedRegionFd());
+  // Out of the way first: the channel then takes fds 3 and 4, as without a region.
+  _region.adopt(inheritedRegionFd(), kRegionFdFloor);
   _input.setRegion(&_region);
   _in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
   _out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);

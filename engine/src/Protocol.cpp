@@ -114,7 +114,9 @@ bool writeFrame(int fd, MessageType type, std::vector<iovec> payload, Waiter &wa
   if (region && region->active() && length >= SharedRegion::kFrameThreshold &&
       copyIntoRegion(*region, payload, length)) {
     header.type |= kPayloadInRegion;
-    return writeAll(fd, &header, sizeof header, waiter);
+    const bool written = writeAll(fd, &header, sizeof header, waiter);
+    region->sent(length);
+    return written;
   }
   payload.insert(payload.begin(), iovec{&header, sizeof header});
   return writeVectorSplicingLargePieces(fd, payload, waiter);
@@ -177,7 +179,7 @@ void Reader::leaveRegion() {
   _inRegion = false;
   _regionNext = nullptr;
   _regionLeft = 0;
-  if (_region) _region->trim();
+  if (_region) _region->received(_regionFrame);
 }
 
 bool Reader::read(void *buffer, std::size_t size) {
@@ -242,14 +244,11 @@ bool Reader::readText(std::string &text, std::uint64_t size) {
 bool Reader::readFrameHeader(FrameHeader &header) {
   if (_inRegion) leaveRegion();  // what the last frame's reader left unread
   if (!read(&header, sizeof header) || header.magic != kMagic) return false;
-  if (!(header.type & kPayloadInRegion)) {
-    if (_region) _region->trim();
-    return true;
-  }
+  if (!(header.type & kPayloadInRegion)) return true;
   header.type &= ~kPayloadInRegion;
   _regionNext = _region ? _region->view(header.length) : nullptr;
   if (!_regionNext) return false;
-  _regionLeft = header.length;
+  _regionFrame = _regionLeft = header.length;
   _inRegion = _regionLeft > 0;
   return true;
 }

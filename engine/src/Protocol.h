@@ -129,8 +129,7 @@ public:
   // forged length costs no more memory than what was actually sent.
   bool readText(std::string &text, std::uint64_t size);
   // Reads a frame header and checks its magic. A frame whose payload lies in the region is
-  // read from there (its header's type without the flag); any other frame means the other
-  // side has read our last one, so the region gives back what it grew for that.
+  // read from there (its header's type without the flag).
   bool readFrameHeader(FrameHeader &header);
 
 private:
@@ -145,6 +144,7 @@ private:
   bool _inRegion{false};  // the current frame's payload is in the region
   const char *_regionNext{nullptr};
   std::uint64_t _regionLeft{0};
+  std::uint64_t _regionFrame{0};  // the current region frame's whole size
   std::size_t _begin{0};
   std::size_t _end{0};
   char _buffer[kCapacity];

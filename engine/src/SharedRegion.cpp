@@ -1,15 +1,19 @@
-// The shared region: a memfd, grown with ftruncate and followed with mremap on both sides.
+// The shared region: a memfd sealed against shrinking, grown with ftruncate and fallocate,
+// its pages given back by punching holes.
 #include "SharedRegion.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef MADV_POPULATE_READ
 #define MADV_POPULATE_READ 22
 #define MADV_POPULATE_WRITE 23
 #endif
-#include <unistd.h>
 
 namespace tellurix {
 namespace protocol {
@@ -20,6 +24,21 @@ constexpr std::size_t kStep = std::size_t(2) << 20;
 std::size_t roundedUp(std::uint64_t size) {
   return static_cast<std::size_t>((size + kStep - 1) / kStep * kStep);
 }
+
+// The start of the page that offset lies in (madvise wants page-aligned starts).
+std::size_t pageStart(std::size_t offset) {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return offset / page * page;
+}
+
+std::size_t fileSize(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+}
+
+// Page tables filled in one call rather than a fault per page; where the kernel cannot
+// (before Linux 5.14), the pages simply fault in as they are used.
+void populate(char *start, std::size_t bytes, int advice) { ::madvise(start, bytes, advice); }
 } // namespace
 
 SharedRegion &SharedRegion::operator=(SharedRegion &&other) noexcept {
@@ -28,37 +47,35 @@ SharedRegion &SharedRegion::operator=(SharedRegion &&other) noexcept {
     _fd = other._fd;
     _base = other._base;
     _mapped = other._mapped;
+    _ready = other._ready;
     other._fd = -1;
-    other._base = nullptr;
-    other._mapped = 0;
+    other.forget();
   }
   return *this;
 }
 
 bool SharedRegion::create() {
   close();
-  const int fd = ::memfd_create("tellurix-region", MFD_CLOEXEC);
+  const int fd = ::memfd_create("tellurix-region", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return false;
   // Above the standard descriptors, so handing it to the server cannot clobber them.
   _fd = fd > 2 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (_fd != fd) ::close(fd);
+  // A shrunk file would turn reads of what is still mapped into SIGBUS.
+  if (_fd >= 0 && ::fcntl(_fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL) != 0) close();
   return _fd >= 0;
 }
 
-void SharedRegion::adopt(int fd) {
+void SharedRegion::adopt(int fd, int lowestFd) {
   close();
-  _fd = fd;
-  if (_fd >= 0) ::fcntl(_fd, F_SETFD, FD_CLOEXEC);  // not for Octave's child programs
+  if (fd < 0) return;
+  // Close-on-exec: not for Octave's child programs.
+  _fd = ::fcntl(fd, F_DUPFD_CLOEXEC, lowestFd);
+  ::close(fd);
 }
 
-bool SharedRegion::remap(std::size_t bytes) {
-  if (bytes == _mapped) return true;
-  if (bytes == 0) {
-    ::munmap(_base, _mapped);
-    _base = nullptr;
-    _mapped = 0;
-    return true;
-  }
+bool SharedRegion::mapAtLeast(std::size_t bytes) {
+  if (bytes <= _mapped) return true;
   void *moved = _base ? ::mremap(_base, _mapped, bytes, MREMAP_MAYMOVE)
                       : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, _fd, 0);
   if (moved == MAP_FAILED) return false;
@@ -67,53 +84,58 @@ bool SharedRegion::remap(std::size_t bytes) {
   return true;
 }
 
-bool SharedRegion::mapFileSize() {
-  struct stat status {};
-  if (::fstat(_fd, &status) != 0) return false;
-  return remap(static_cast<std::size_t>(status.st_size));
-}
-
 char *SharedRegion::reserve(std::uint64_t size) {
-  if (!active() || !mapFileSize()) return nullptr;
-  if (size > _mapped) {
-    const std::size_t wanted = roundedUp(size);
+  if (!active()) return nullptr;
+  const std::size_t wanted = roundedUp(size);
+  if (wanted > _ready) {
     // fallocate reserves the pages now, so a full /dev/shm fails here and not as SIGBUS.
-    if (::ftruncate(_fd, static_cast<off_t>(wanted)) != 0 ||
-        ::posix_fallocate(_fd, 0, static_cast<off_t>(wanted)) != 0 || !remap(wanted)) {
-      ::ftruncate(_fd, static_cast<off_t>(_mapped));  // as it was
+    if ((fileSize(_fd) < wanted && ::ftruncate(_fd, static_cast<off_t>(wanted)) != 0) ||
+        ::fallocate(_fd, 0, static_cast<off_t>(_ready), static_cast<off_t>(wanted - _ready)) != 0 ||
+        !mapAtLeast(wanted))
       return nullptr;
-    }
-    populate(MADV_POPULATE_WRITE);
+    populate(_base + pageStart(_ready), wanted - pageStart(_ready), MADV_POPULATE_WRITE);
+    _ready = wanted;
   }
   return _base;
 }
 
+void SharedRegion::sent(std::uint64_t size) {
+  // The receiver gives a frame this large back; our mapping of it goes now.
+  if (size > kKeptBytes) forget();
+}
+
 const char *SharedRegion::view(std::uint64_t size) {
-  const std::size_t before = _mapped;
-  if (!active() || !mapFileSize() || size > _mapped) return nullptr;
-  if (_mapped > before) populate(MADV_POPULATE_READ);
+  const std::size_t file = active() ? fileSize(_fd) : 0;
+  if (!active() || size > file) return nullptr;
+  const std::size_t wanted = static_cast<std::size_t>(size);
+  if (wanted > _ready) {
+    if (!mapAtLeast(std::min(roundedUp(size), file))) return nullptr;
+    populate(_base + pageStart(_ready), wanted - pageStart(_ready), MADV_POPULATE_READ);
+    _ready = wanted;
+  }
   return _base;
 }
 
-void SharedRegion::populate(int advice) {
-  // Page tables filled in one call rather than a fault per page; where the kernel cannot
-  // (before Linux 5.14), the pages simply fault in as they are used.
-  ::madvise(_base, _mapped, advice);
-}
-
-void SharedRegion::trim() {
-  if (!active() || _mapped <= kKeptBytes) return;
+void SharedRegion::received(std::uint64_t size) {
+  if (size <= kKeptBytes) return;
   // All of it: the first kKeptBytes were touched by the large frame, not by the values that
   // fit, so keeping them would only hold memory a session may never use again.
-  if (::ftruncate(_fd, 0) == 0) remap(0);
+  ::fallocate(_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0,
+              static_cast<off_t>(fileSize(_fd)));
+  forget();
+}
+
+void SharedRegion::forget() {
+  if (_base) ::munmap(_base, _mapped);
+  _base = nullptr;
+  _mapped = 0;
+  _ready = 0;
 }
 
 void SharedRegion::close() {
-  if (_base) ::munmap(_base, _mapped);
+  forget();
   if (_fd >= 0) ::close(_fd);
   _fd = -1;
-  _base = nullptr;
-  _mapped = 0;
 }
 
 } // namespace protocol

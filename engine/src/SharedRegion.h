@@ -3,8 +3,9 @@
 // its pages, touched once, serve every later call.
 //
 // Only one side uses it at a time: the sender of a frame until the frame is sent, then the
-// receiver until it has read it all. The size is the file's: whoever needs more grows the
-// file, and each side maps what the file holds when it next uses the region.
+// receiver until it has read it all. Both sides see every frame, so each knows, without
+// asking the other, which pages are in use: those of the largest frame so far, as long as
+// frames stay within kKeptBytes. A larger frame is given back whole once read.
 #ifndef TELLURIX_ENGINE_SHAREDREGION_H
 #define TELLURIX_ENGINE_SHAREDREGION_H
 
@@ -14,13 +15,13 @@
 namespace tellurix {
 namespace protocol {
 
-// A local server finds its region at this descriptor, named in this environment variable.
+// A local server is handed its region at this descriptor, named in this environment variable.
 constexpr int kServerRegionFd = 3;
 constexpr const char kRegionFdVariable[] = "TELLURIX_SHARED_REGION_FD";
 
 class SharedRegion {
 public:
-  // The most that stays mapped between calls. Matrices of up to 32 MiB (2000x2000 doubles,
+  // The most that stays in use between calls. Matrices of up to 32 MiB (2000x2000 doubles,
   // or a complex 1400x1400) are the ones whose transfer time is dominated by first touches
   // of fresh pages, so they keep their pages for the session; a larger frame grows the
   // region for its own transfer, and the whole region is given back as soon as that frame
@@ -36,33 +37,37 @@ public:
   SharedRegion(const SharedRegion &) = delete;
   SharedRegion &operator=(const SharedRegion &) = delete;
 
-  // The client's side: a fresh, empty region (close-on-exec, above fd 2). False on failure.
+  // The client's side: a fresh, empty region that can grow but never shrink, so what one
+  // side has mapped is always backed (close-on-exec, above fd 2). False on failure.
   bool create();
-  // The server's side: the descriptor it was handed.
-  void adopt(int fd);
+  // The server's side: the descriptor it was handed, moved to at least lowestFd.
+  void adopt(int fd, int lowestFd);
   bool active() const { return _fd >= 0; }
   int fd() const { return _fd; }
-  // The sender's view: room for size bytes at the start of the region, grown where needed;
+
+  // The sender: room for size bytes at the start of the region, grown where needed;
   // nullptr when the memory cannot be had (the frame then goes through the pipe).
   char *reserve(std::uint64_t size);
-  // The receiver's view: the first size bytes as the sender left them; nullptr when the
-  // region holds fewer (a broken sender).
+  // The sender, once the frame of size bytes is sent.
+  void sent(std::uint64_t size);
+  // The receiver: the first size bytes as the sender left them; nullptr when the region
+  // holds fewer (a broken sender).
   const char *view(std::uint64_t size);
-  // Gives the whole region back when it grew past kKeptBytes. Only between frames.
-  void trim();
+  // The receiver, once it is done with a frame of size bytes.
+  void received(std::uint64_t size);
   // Unmaps and closes.
   void close();
 
   std::size_t mappedBytes() const { return _mapped; }
 
 private:
-  bool mapFileSize();
-  bool remap(std::size_t bytes);
-  void populate(int advice);
+  bool mapAtLeast(std::size_t bytes);
+  void forget();
 
   int _fd{-1};
   char *_base{nullptr};
   std::size_t _mapped{0};
+  std::size_t _ready{0};  // bytes from the start that have pages, mapped in here
 };
 
 } // namespace protocol

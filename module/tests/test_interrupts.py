@@ -70,21 +70,33 @@ def test_second_ctrl_c_ends_an_engine_that_ignores_the_first(case):
         tellurix.close(handle)
 
 
-def test_ctrl_c_during_a_large_put_leaves_the_old_value(fresh_engine):
-    old = np.arange(6.0).reshape(2, 3)
-    tellurix.put(fresh_engine, "v", old)
-    tellurix.eval(fresh_engine, "server = getpid();")
-    server = int(tellurix.get(fresh_engine, "server")[0])
-    # A stopped server fills the pipe, so the Ctrl-C surely lands while the data goes out.
-    os.kill(server, signal.SIGSTOP)
-    threading.Timer(0.8, os.kill, (server, signal.SIGCONT)).start()
-    sigint_after(0.3)
-    with pytest.raises(KeyboardInterrupt):
-        tellurix.put(fresh_engine, "v", np.ones((4000, 2000)))
-    np.testing.assert_array_equal(tellurix.get(fresh_engine, "v"), old)
-    # The session goes on, and an uninterrupted put replaces the value.
-    tellurix.put(fresh_engine, "v", np.ones((4000, 2000)))
-    assert tellurix.get(fresh_engine, "v").shape == (4000, 2000)
+@pytest.mark.parametrize("transport", ["pipe", "shared"])
+def test_ctrl_c_during_a_large_put_leaves_the_old_value_or_the_new_whole(monkeypatch, transport):
+    monkeypatch.setenv("TELLURIX_TRANSPORT", transport)
+    handle = tellurix.open()
+    try:
+        old = np.arange(6.0).reshape(2, 3)
+        new = np.ones((4000, 2000))
+        tellurix.put(handle, "v", old)
+        tellurix.eval(handle, "server = getpid();")
+        server = int(tellurix.get(handle, "server")[0])
+        # A stopped server fills the pipe, so on the pipe the Ctrl-C surely lands while the
+        # data goes out; the shared region takes the value whole at once.
+        os.kill(server, signal.SIGSTOP)
+        threading.Timer(0.8, os.kill, (server, signal.SIGCONT)).start()
+        sigint_after(0.3)
+        with pytest.raises(KeyboardInterrupt):
+            tellurix.put(handle, "v", new)
+        left = tellurix.get(handle, "v")
+        if transport == "pipe" or left.shape != new.shape:
+            np.testing.assert_array_equal(left, old)
+        else:
+            np.testing.assert_array_equal(left, new)
+        # The session goes on, and an uninterrupted put replaces the value.
+        tellurix.put(handle, "v", new)
+        assert tellurix.get(handle, "v").shape == (4000, 2000)
+    finally:
+        tellurix.close(handle)
 
 
 def test_ctrl_c_gives_up_a_start_that_never_greets():

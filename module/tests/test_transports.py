@@ -96,3 +96,15 @@ def test_largest_matrix_both_ways(session):
     del back
     # What the large value grew is given back whole as soon as it has been read.
     assert mapped_regions() == 0
+
+
+def test_a_statement_cannot_shrink_the_region_it_shares(session):
+    """A shrunk region would turn the client's next read into SIGBUS; the file is sealed."""
+    tellurix.put(session, "G", BASE)
+    shared = mapped_regions() > 0
+    tellurix.eval(session, """[status, said] = system(sprintf(['for f in /proc/%d/fd/*; do ' ...
+        'case $(readlink $f) in *tellurix-region*) truncate -s 0 $f || exit 1;; esac; done'], ...
+        getpid()));""")
+    # Refused where there is a region; on the pipe there is none to find.
+    assert tellurix.get(session, "status")[0] == (1.0 if shared else 0.0)
+    np.testing.assert_array_equal(tellurix.get(session, "G"), BASE)
