@@ -1,6 +1,7 @@
 /* tellurix.Session: open, close, with; eval, get, put, call; the mapping forms. Each method
-   converts its Python values first, then holds the session (session_acquire) for the engine
-   call, and reads what the call left (output, error) before it runs Python code again. */
+   converts its Python values first, then makes one engine call (run_call: the session held,
+   the interpreter lock released, Ctrl-C and the time limit watched), and reads what the call
+   left (output, error) before it runs Python code again. */
 #include "session_type.h"
 
 #include <string.h>
@@ -50,11 +51,13 @@ static PyObject *engine_text(const char *text)
     return PyUnicode_DecodeUTF8(text, (Py_ssize_t)strlen(text), "replace");
 }
 
-static void record_outcome(call_outcome *outcome, Engine *session, int failed)
+/* fallback: the message when the engine gave none. */
+static void record_outcome(call_outcome *outcome, Engine *session, int failed, const char *fallback)
 {
     outcome->failed = failed;
     outcome->gone = failed && !engIsAlive(session);
-    outcome->message = engine_text(outcome->gone ? "the engine has died" : engLastError(session));
+    const char *message = outcome->gone ? "the engine has died" : engLastError(session);
+    outcome->message = engine_text(message[0] != '\0' ? message : fallback);
     outcome->identifier = engine_text(outcome->gone ? "" : engLastErrorIdentifier(session));
 }
 
@@ -62,10 +65,9 @@ static void record_outcome(call_outcome *outcome, Engine *session, int failed)
 static PyObject *finish(call_outcome *outcome, tellurix_state *state, PyObject *result)
 {
     if (outcome->message == NULL || outcome->identifier == NULL) {
+        Py_CLEAR(result);
+    } else if (outcome->failed) {
         Py_XDECREF(result);
-        result = NULL;
-    } else if (outcome->failed && result != NULL) {
-        Py_DECREF(result);
         result = raise_engine_error(state, outcome->gone, PyUnicode_AsUTF8(outcome->message),
                                     PyUnicode_AsUTF8(outcome->identifier));
     }
@@ -86,9 +88,16 @@ static int py_session_init(SessionObject *self, PyObject *args, PyObject *kwds)
     }
     if (session_table_reserve() < 0)
         return -1;
-    Engine *engine = engOpen(start);
+    Engine *engine = engine_open(start);
+    if (engine == NULL && PyErr_Occurred())
+        return -1; /* Ctrl-C */
     if (engine == NULL) {
         raise_engine_error(state_of(self), 0, "Unable to start MATLAB engine", "");
+        return -1;
+    }
+    /* Another thread may have filled the room while the engine started. */
+    if (session_table_reserve() < 0) {
+        engClose(engine);
         return -1;
     }
     int handle = session_table_add(engine);
@@ -161,6 +170,48 @@ static void drop_outcome(call_outcome *outcome)
     Py_CLEAR(outcome->identifier);
 }
 
+/* What a call does with the engine, run without the interpreter lock; non-zero: it failed. */
+typedef int (*engine_step)(Engine *engine, void *context);
+
+/* Holds the session and runs step as one engine call: the interpreter lock released, Ctrl-C
+   and the time limit watched, and with show_output what the engine prints going to
+   sys.stdout as it comes. 0 with the outcome recorded (for finish); -1 with the exception
+   the call ended in set: a closed session, KeyboardInterrupt, TimeoutError, or the stream's
+   own failure (the interrupt wins over the stream). */
+static int run_call(SessionObject *self, tellurix_state *state, double timeout, int show_output,
+                    engine_step step, void *context, const char *fallback, call_outcome *outcome)
+{
+    session *held = hold(self, state);
+    if (held == NULL)
+        return -1;
+    engine_call call;
+    if (engine_call_begin(&call, held, timeout) < 0) {
+        session_release(held);
+        return -1;
+    }
+    Engine *engine = session_engine(held);
+    live_output live;
+    if (show_output)
+        live_output_begin(&live, engine);
+    int failed;
+    Py_BEGIN_ALLOW_THREADS
+    failed = step(engine, context) != 0;
+    Py_END_ALLOW_THREADS
+    record_outcome(outcome, engine, failed, fallback);
+    int broken = show_output && live_output_end(&live) < 0;
+    broken = engine_call_end(&call) < 0 || broken;
+    session_release(held);
+    if (broken)
+        drop_outcome(outcome);
+    return broken ? -1 : 0;
+}
+
+/* A statement fails when the engine says so or when it left an error message. */
+static int evaluate(Engine *engine, void *statement)
+{
+    return engEvalString(engine, statement) != 0 || engLastError(engine)[0] != '\0';
+}
+
 static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *kwargs)
 {
     static char *keywords[] = {"", "timeout", "figures", NULL};
@@ -173,32 +224,10 @@ static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *
         parse_timeout(timeout_given, &timeout) < 0)
         return NULL;
     tellurix_state *state = state_of(self);
-    session *held = hold(self, state);
-    if (held == NULL)
-        return NULL;
-    engine_call call;
-    if (engine_call_begin(&call, held, timeout) < 0) {
-        session_release(held);
-        return NULL;
-    }
-    Engine *engine = session_engine(held);
-    /* What the statement prints goes to sys.stdout as it comes. */
-    live_output live;
-    live_output_begin(&live, engine);
-    int failed;
-    Py_BEGIN_ALLOW_THREADS
-    failed = engEvalString(engine, statement) != 0;
-    Py_END_ALLOW_THREADS
     call_outcome outcome;
-    record_outcome(&outcome, engine, failed || engLastError(engine)[0] != '\0');
-    int write_failed = live_output_end(&live) < 0;
-    if (engine_call_end(&call) < 0 || write_failed) {
-        /* KeyboardInterrupt, TimeoutError, or the stream's own failure. */
-        session_release(held);
-        drop_outcome(&outcome);
+    if (run_call(self, state, timeout, 1, evaluate, (void *)statement,
+                 "the statement failed", &outcome) < 0)
         return NULL;
-    }
-    session_release(held);
     PyObject *result = finish(&outcome, state, Py_NewRef(Py_None));
     if (result == NULL || !figures)
         return result;
@@ -225,99 +254,107 @@ static const char *name_of(PyObject *name)
     return PyUnicode_AsUTF8(name);
 }
 
+typedef struct {
+    const char *name;
+    mxArray *array; /* what get read, or what put writes */
+} variable_transfer;
+
+static int read_variable(Engine *engine, void *context)
+{
+    variable_transfer *transfer = context;
+    transfer->array = engGetVariable(engine, transfer->name);
+    return transfer->array == NULL;
+}
+
+static int write_variable(Engine *engine, void *context)
+{
+    variable_transfer *transfer = context;
+    return engPutVariable(engine, transfer->name, transfer->array) != 0;
+}
+
 static PyObject *get_value(SessionObject *self, PyObject *name)
 {
-    const char *text = name_of(name);
-    if (text == NULL)
+    variable_transfer transfer = {name_of(name), NULL};
+    if (transfer.name == NULL)
         return NULL;
     tellurix_state *state = state_of(self);
-    session *held = hold(self, state);
-    if (held == NULL)
-        return NULL;
-    Engine *engine = session_engine(held);
-    mxArray *array = engGetVariable(engine, text);
-    if (array == NULL) {
-        if (engIsAlive(engine) &&
-            strcmp(engLastErrorIdentifier(engine), "Octave:undefined-function") == 0)
+    call_outcome outcome;
+    int broken = run_call(self, state, 0, 0, read_variable, &transfer,
+                          "the value could not be read", &outcome) < 0;
+    if (broken || transfer.array == NULL) {
+        mxDestroyArray(transfer.array); /* read just before a Ctrl-C */
+        if (!broken && !outcome.gone &&
+            PyUnicode_CompareWithASCIIString(outcome.identifier, "Octave:undefined-function") == 0) {
+            drop_outcome(&outcome);
             PyErr_SetObject(PyExc_KeyError, name);
-        else
-            raise_last_engine_error(state, engine, "the value could not be read");
-        session_release(held);
-        return NULL;
+            return NULL;
+        }
+        return broken ? NULL : finish(&outcome, state, NULL);
     }
-    session_release(held);
-    PyObject *value = mx_to_python(array, state);
-    mxDestroyArray(array);
+    PyObject *value = finish(&outcome, state, mx_to_python(transfer.array, state));
+    mxDestroyArray(transfer.array);
     return value;
 }
 
 static int put_value(SessionObject *self, PyObject *name, PyObject *value)
 {
-    const char *text = name_of(name);
-    if (text == NULL)
+    variable_transfer transfer = {name_of(name), NULL};
+    if (transfer.name == NULL)
         return -1;
     tellurix_state *state = state_of(self);
-    mxArray *array = python_to_mx(value, state);
-    if (array == NULL)
+    transfer.array = python_to_mx(value, state);
+    if (transfer.array == NULL)
         return -1;
-    session *held = hold(self, state);
-    int status = held == NULL ? -1 : engPutVariable(session_engine(held), text, array);
-    mxDestroyArray(array);
-    if (status > 0)
-        raise_last_engine_error(state, session_engine(held), "the value could not be written");
-    if (held != NULL)
-        session_release(held);
-    return status == 0 ? 0 : -1;
+    call_outcome outcome;
+    PyObject *done = run_call(self, state, 0, 0, write_variable, &transfer,
+                              "the value could not be written", &outcome) < 0
+                         ? NULL
+                         : finish(&outcome, state, Py_NewRef(Py_None));
+    mxDestroyArray(transfer.array);
+    Py_XDECREF(done);
+    return done == NULL ? -1 : 0;
+}
+
+typedef struct {
+    const char *function;
+    mxArray **arguments;
+    int nargin;
+    mxArray **results;
+    int nargout;
+} function_call;
+
+static int call_function(Engine *engine, void *context)
+{
+    function_call *call = context;
+    return engCallFunction(engine, call->function, call->nargout, call->nargin,
+                           (const mxArray *const *)call->arguments, call->results) != 0;
 }
 
 /* Calls function with the given arrays; its results, or NULL with the engine's error set. */
 static PyObject *call_engine(SessionObject *self, tellurix_state *state, const char *function,
                              mxArray **arguments, int nargin, int nargout, double timeout)
 {
-    mxArray **results = PyMem_Calloc(nargout > 0 ? (size_t)nargout : 1, sizeof *results);
-    if (results == NULL)
+    function_call call = {function, arguments, nargin, NULL, nargout};
+    call.results = PyMem_Calloc(nargout > 0 ? (size_t)nargout : 1, sizeof *call.results);
+    if (call.results == NULL)
         return PyErr_NoMemory();
-    session *held = hold(self, state);
-    if (held == NULL) {
-        PyMem_Free(results);
-        return NULL;
-    }
-    engine_call call;
-    if (engine_call_begin(&call, held, timeout) < 0) {
-        session_release(held);
-        PyMem_Free(results);
-        return NULL;
-    }
-    Engine *engine = session_engine(held);
-    live_output live;
-    live_output_begin(&live, engine);
-    int failed;
-    Py_BEGIN_ALLOW_THREADS
-    failed = engCallFunction(engine, function, nargout, nargin,
-                             (const mxArray *const *)arguments, results) != 0;
-    Py_END_ALLOW_THREADS
     call_outcome outcome;
-    record_outcome(&outcome, engine, failed);
-    int interrupted = live_output_end(&live) < 0;
-    interrupted = engine_call_end(&call) < 0 || interrupted;
-    session_release(held);
-    if (interrupted) {
-        drop_outcome(&outcome);
-        failed = 1; /* the results are dropped below */
-    }
+    int broken = run_call(self, state, timeout, 1, call_function, &call, "the call failed",
+                          &outcome) < 0;
+    int failed = broken || outcome.failed;
     PyObject *values = failed ? Py_NewRef(Py_None) : PyTuple_New(nargout);
     for (int i = 0; i < nargout; ++i) {
         if (!failed && values != NULL) {
-            PyObject *value = mx_to_python(results[i], state);
+            PyObject *value = mx_to_python(call.results[i], state);
             if (value == NULL)
                 Py_CLEAR(values);
             else
                 PyTuple_SET_ITEM(values, i, value);
         }
-        mxDestroyArray(results[i]);
+        mxDestroyArray(call.results[i]); /* results that came before a Ctrl-C too */
     }
-    PyMem_Free(results);
-    if (interrupted) {
+    PyMem_Free(call.results);
+    if (broken) {
         Py_XDECREF(values);
         return NULL;
     }

@@ -147,3 +147,72 @@ def test_ctrl_c_interrupts_a_session_call_and_keeps_it():
         with pytest.raises(KeyboardInterrupt):
             session.call("pause", 30.0, nargout=0)
         assert session["kept"] == 9.0
+
+
+def stopped_session_server(session):
+    """Stops a Session's server; it goes on after SIGCONT."""
+    session.eval("server = getpid();")
+    server = int(session["server"])
+    os.kill(server, signal.SIGSTOP)
+    return server
+
+
+LARGE = np.ones((4000, 2000))
+
+# Session calls that wait on a stopped server until Ctrl-C breaks them.
+SESSION_WAITS = {
+    "get": lambda s: s.get("kept"),
+    "item": lambda s: s["kept"],
+    "put of a large value": lambda s: s.put("kept", LARGE),
+    "item assignment": lambda s: s.__setitem__("kept", LARGE),
+    "in": lambda s: "kept" in s,
+    "del": lambda s: s.__delitem__("kept"),
+}
+
+
+def continue_later(server, seconds):
+    """Lets a stopped server go on after seconds, if it still exists then."""
+    def go_on():
+        try:
+            os.kill(server, signal.SIGCONT)
+        except ProcessLookupError:
+            pass
+    threading.Timer(seconds, go_on).start()
+
+
+@pytest.mark.parametrize("how", sorted(SESSION_WAITS))
+def test_second_ctrl_c_gives_up_a_session_call_on_a_stopped_server(how):
+    with tellurix.Session() as session:
+        session["kept"] = 3.0
+        continue_later(stopped_session_server(session), 4.0)  # in case nothing gives up
+        sigint_after(0.3, 0.8)
+        started = time.monotonic()
+        with pytest.raises(KeyboardInterrupt):
+            SESSION_WAITS[how](session)
+        assert time.monotonic() - started < 3
+        assert not session.alive
+        with pytest.raises(tellurix.EngineGone):
+            session.eval("1;")
+
+
+@pytest.mark.parametrize("how", ["put of a large value", "item assignment"])
+def test_ctrl_c_during_a_session_put_leaves_the_old_value_or_the_new_whole(how):
+    with tellurix.Session() as session:
+        session["kept"] = 3.0
+        continue_later(stopped_session_server(session), 0.8)
+        sigint_after(0.3)
+        with pytest.raises(KeyboardInterrupt):
+            SESSION_WAITS[how](session)
+        kept = session["kept"]
+        if np.shape(kept) == LARGE.shape:  # it had gone out whole before the Ctrl-C
+            np.testing.assert_array_equal(kept, LARGE)
+        else:
+            assert kept == 3.0
+
+
+def test_ctrl_c_gives_up_a_session_start_that_never_greets():
+    sigint_after(0.5)
+    started = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        tellurix.Session(f"{sys.executable} {FAKE} 'never greets'")
+    assert time.monotonic() - started < 5

@@ -2,6 +2,8 @@
 session from several threads are serialised (each gets its own reply), and a call on a
 session made from Python code that a call on that same session runs (a stream showing its
 output) is refused rather than left waiting on itself."""
+import os
+import signal
 import sys
 import threading
 import time
@@ -35,7 +37,50 @@ def test_threads_sharing_a_session_get_their_own_results(engine):
     assert failures == []
 
 
-def test_python_threads_run_while_a_statement_runs(engine):
+def test_threads_sharing_a_session_object_get_their_own_results():
+    failures = []
+
+    def worker(session, name):
+        try:
+            for i in range(250):  # 1,000 calls per thread across the mapping forms
+                session[name] = np.array([[i, -i]], dtype=float)
+                session.eval(f"{name} = {name} * 2;")
+                got = session[name]
+                if got.tolist() != [[2.0 * i, -2.0 * i]] or name not in session:
+                    failures.append((name, i, got.tolist()))
+        except Exception as error:  # reported below, with the thread's name
+            failures.append((name, repr(error)))
+
+    with tellurix.Session() as session:
+        threads = [threading.Thread(target=worker, args=(session, n)) for n in ("left", "right")]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    assert failures == []
+
+
+def stopped_for_a_second(session, call):
+    """Makes call on session while its server is stopped for a second."""
+    session.eval("server = getpid();")
+    server = int(session["server"])
+    os.kill(server, signal.SIGSTOP)
+    threading.Timer(1.0, os.kill, (server, signal.SIGCONT)).start()
+    call(session)
+
+
+# Engine calls that keep waiting for about a second.
+SECOND_LONG_CALLS = {
+    "module eval": lambda s: tellurix.eval(s.handle, "pause(1)"),
+    "Session.eval": lambda s: s.eval("pause(1)"),
+    "Session.call": lambda s: s.call("pause", 1.0, nargout=0),
+    "Session item on a stopped server": lambda s: stopped_for_a_second(s, lambda s: s["server"]),
+    "Session.put on a stopped server": lambda s: stopped_for_a_second(s, lambda s: s.put("x", 1.0)),
+}
+
+
+@pytest.mark.parametrize("how", sorted(SECOND_LONG_CALLS))
+def test_python_threads_run_while_an_engine_call_waits(how):
     stamps = []
     stop = threading.Event()
 
@@ -43,16 +88,17 @@ def test_python_threads_run_while_a_statement_runs(engine):
         while not stop.is_set():
             stamps.append(time.monotonic())
 
-    spinner = threading.Thread(target=spin)
-    spinner.start()
-    try:
-        started = time.monotonic()
-        tellurix.eval(engine, "pause(1)")
-        ended = time.monotonic()
-    finally:
-        stop.set()
-        spinner.join()
-    during = [t for t in stamps if started + 0.1 < t < ended - 0.1]
+    with tellurix.Session() as session:
+        spinner = threading.Thread(target=spin)
+        spinner.start()
+        try:
+            started = time.monotonic()
+            SECOND_LONG_CALLS[how](session)
+            ended = time.monotonic()
+        finally:
+            stop.set()
+            spinner.join()
+    during = [t for t in stamps if started + 0.3 < t < ended - 0.1]
     # Holding the interpreter lock through the call would leave this empty.
     assert len(during) > 1000
 
