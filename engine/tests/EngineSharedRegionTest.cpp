@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,20 @@ Mapped mappedIn(const std::string &process) {
   return found;
 }
 int mappedRegions() { return mappedIn("self").count; }
+
+// Bytes of memory the region of this process holds, mapped or not (its file's blocks).
+long long regionMemory() {
+  const std::string fds = "/proc/self/fd/";
+  for (int fd = 3; fd < 1024; ++fd) {
+    char target[256] = {};
+    const std::string path = fds + std::to_string(fd);
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0 || std::strstr(target, "memfd:tellurix-region") == nullptr) continue;
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_blocks) * 512 : -1;
+  }
+  return -1;
+}
 
 mxArray *numbered(mwSize m, mwSize n, double offset) {
   mxArray *array = mxCreateDoubleMatrix(m, n, mxREAL);
@@ -93,9 +108,10 @@ INSTANTIATE_TEST_SUITE_P(Starts, Transport,
                                            TransportCase{"pipe", false, false},
                                            TransportCase{nullptr, true, false}));
 
-// A value larger than what is kept grows the region for its transfer only; values within it
-// reuse the same pages call after call.
-TEST_F(SharedRegion, GrowsForALargeValueAndGivesItBackWhenRead) {
+// Values within what is kept reuse the same pages call after call. A larger one grows the
+// region, which stays grown while calls keep moving such values; the first call that moves
+// none gives back all that the smaller values do not use, on both sides.
+TEST_F(SharedRegion, GrowsForLargeValuesAndGivesTheGrowthBackAfterThem) {
   Engine *engine = engOpen(nullptr);
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(engSharedRegionBytes(engine), 0);  // nothing mapped before the first large value
@@ -109,28 +125,30 @@ TEST_F(SharedRegion, GrowsForALargeValueAndGivesItBackWhenRead) {
   EXPECT_TRUE(sameData(mid, back));
   EXPECT_EQ(engSharedRegionBytes(engine), kept);
   EXPECT_EQ(mappedIn("self").bytes, kept);
+  EXPECT_LE(regionMemory(), kept);
   mxDestroyArray(back);
   const std::string server = std::to_string(engServerPid(engine));
   EXPECT_EQ(mappedIn(server).bytes, kept);
 
-  // 72 MB each way: more than is kept.
+  // 72 MB each way: more than is kept, and kept while such values move.
   mxArray *large = numbered(3000, 3000, -5);
   ASSERT_EQ(engPutVariable(engine, "large", large), 0);
-  EXPECT_EQ(engSharedRegionBytes(engine), 0) << "the region kept a large value's pages";
-  EXPECT_EQ(mappedIn(server).count, 0);
+  EXPECT_GE(engSharedRegionBytes(engine), 72000000);
   back = engGetVariable(engine, "large");
   EXPECT_TRUE(sameData(large, back));
-  EXPECT_EQ(engSharedRegionBytes(engine), 0) << "the region kept a large value's pages";
-  EXPECT_EQ(mappedIn("self").count, 0);
-  EXPECT_EQ(engEvalString(engine, "printf('%d', isequal(large, reshape(-5 + (0:8999999), 3000, 3000)))"), 0);
-  EXPECT_STREQ(engLastOutput(engine, nullptr), "1");
+  EXPECT_GE(engSharedRegionBytes(engine), 72000000);
+  EXPECT_GE(regionMemory(), 72000000);
   mxDestroyArray(back);
 
-  // And the smaller values go on through it.
+  // A call without a large value gives it back; the smaller values go on through the rest.
+  EXPECT_EQ(engEvalString(engine, "printf('%d', isequal(large, reshape(-5 + (0:8999999), 3000, 3000)))"), 0);
+  EXPECT_STREQ(engLastOutput(engine, nullptr), "1");
+  EXPECT_EQ(engSharedRegionBytes(engine), kept) << "the region kept a large value's pages";
+  EXPECT_LE(regionMemory(), kept) << "the region kept a large value's pages";
+  EXPECT_LE(mappedIn(server).bytes, kept);  // the server's view of the large one is gone too
   back = engGetVariable(engine, "mid");
   EXPECT_TRUE(sameData(mid, back));
   EXPECT_EQ(engSharedRegionBytes(engine), kept);
-  EXPECT_LE(mappedIn(server).bytes, kept);  // the server's view of the large one is gone too
   mxDestroyArray(back);
   mxDestroyArray(mid);
   mxDestroyArray(large);
