@@ -49,10 +49,6 @@ constexpr auto kCloseGrace = std::chrono::seconds(5);
 constexpr auto kQuitGrace = std::chrono::seconds(1);
 // Default for TELLURIX_START_TIMEOUT: how long engOpen waits for the server's greeting.
 constexpr double kDefaultStartTimeoutSeconds = 30;
-// Where a matrix made in the shared region starts: page-aligned, with room before it for
-// what a PutVariable frame puts ahead of the data (the name, the value's header and shape),
-// so the frame is laid around the matrix and its data is not copied again.
-constexpr std::size_t kSharedMatrixOffset = 4096;
 // A statement's output buffer larger than this is given back after the statement.
 constexpr std::size_t kKeptOutputCapacity = std::size_t(1) << 20;
 
@@ -331,15 +327,11 @@ mxArray *engGetVariableInSharedMemory(Engine *ep, const char *name) {
 
 mxArray *engMatrixInSharedMemory(Engine *ep, mwSize m, mwSize n, mxComplexity complexity) {
   if (!ep || !ep->channel.alive() || !ep->channel.region().active()) return nullptr;
-  std::size_t bytes = 0;
   const std::size_t parts = complexity == mxCOMPLEX ? 2 : 1;
   if (m != 0 && n > SIZE_MAX / sizeof(double) / parts / m) return nullptr;
-  bytes = m * n * sizeof(double);
-  // Small matrices go through the pipe anyway.
-  if (bytes * parts < proto::SharedRegion::kFrameThreshold) return nullptr;
-  char *base = ep->channel.region().reserve(kSharedMatrixOffset + bytes * parts);
-  if (!base) return nullptr;
-  char *real = base + kSharedMatrixOffset;
+  const std::size_t bytes = m * n * sizeof(double);
+  char *real = static_cast<char *>(ep->channel.region().roomForData(bytes * parts));
+  if (!real) return nullptr;
   return tellurix::matrixOver(real, parts == 2 ? real + bytes : nullptr, m, n);
 }
 

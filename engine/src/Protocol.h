@@ -160,6 +160,8 @@ class ReaderSource : public wire::Source {
 public:
   explicit ReaderSource(Reader &reader) : _reader(reader) {}
   bool read(void *buffer, std::size_t size) override { return _reader.read(buffer, size); }
+  // Data in the shared region is read where it lies (into the value made from it).
+  const void *lend(std::size_t size) override { return _reader.lend(size); }
 
 private:
   Reader &_reader;

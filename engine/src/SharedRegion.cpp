@@ -102,6 +102,12 @@ char *SharedRegion::reserve(std::uint64_t size) {
   return _base;
 }
 
+void *SharedRegion::roomForData(std::uint64_t size) {
+  if (!active() || size < kFrameThreshold) return nullptr;
+  char *base = reserve(kDataOffset + size);
+  return base ? base + kDataOffset : nullptr;
+}
+
 bool SharedRegion::holds(const void *data, std::size_t size) const {
   const char *start = static_cast<const char *>(data);
   return _base && start >= _base && start <= _base + _mapped &&

@@ -31,6 +31,9 @@ public:
   static constexpr std::size_t kKeptBytes = std::size_t(32) << 20;
   // Frames of at least this many payload bytes travel through the region.
   static constexpr std::size_t kFrameThreshold = std::size_t(64) << 10;
+  // Where data written straight into the region starts: page-aligned, with room before it
+  // for what its frame puts ahead of the data (a name, a reply's head, the value's header).
+  static constexpr std::size_t kDataOffset = 4096;
 
   SharedRegion() = default;
   ~SharedRegion() { close(); }
@@ -51,6 +54,11 @@ public:
   // nullptr when the memory cannot be had (the frame then goes through the pipe). The
   // mapping only moves when it grows.
   char *reserve(std::uint64_t size);
+  // Room for size bytes of a value's data that the sender writes straight into the region,
+  // at kDataOffset, so the frame is laid around it and the data is not copied again; nullptr
+  // when there is no region, the data is too small to go through it, or memory ran out.
+  // Valid until this side's next frame but the one that sends it.
+  void *roomForData(std::uint64_t size);
   // True when [data, data + size) lies in this side's mapping; offsetOf says where.
   bool holds(const void *data, std::size_t size) const;
   std::uint64_t offsetOf(const void *data) const;
