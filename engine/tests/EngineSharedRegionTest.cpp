@@ -40,6 +40,16 @@ Mapped mappedIn(const std::string &process) {
 }
 int mappedRegions() { return mappedIn("self").count; }
 
+// True once condition holds, waiting up to two seconds for the other process to get there.
+template <typename Condition> bool soon(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // Bytes of memory the region of this process holds, mapped or not (its file's blocks).
 long long regionMemory() {
   const std::string fds = "/proc/self/fd/";
@@ -145,7 +155,8 @@ TEST_F(SharedRegion, GrowsForLargeValuesAndGivesTheGrowthBackAfterThem) {
   EXPECT_STREQ(engLastOutput(engine, nullptr), "1");
   EXPECT_EQ(engSharedRegionBytes(engine), kept) << "the region kept a large value's pages";
   EXPECT_LE(regionMemory(), kept) << "the region kept a large value's pages";
-  EXPECT_LE(mappedIn(server).bytes, kept);  // the server's view of the large one is gone too
+  // The server's view of the large one goes too, just after it has sent its reply.
+  EXPECT_TRUE(soon([&] { return mappedIn(server).bytes <= kept; }));
   back = engGetVariable(engine, "mid");
   EXPECT_TRUE(sameData(mid, back));
   EXPECT_EQ(engSharedRegionBytes(engine), kept);
