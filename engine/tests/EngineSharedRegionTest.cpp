@@ -166,6 +166,85 @@ TEST_F(SharedRegion, GrowsForLargeValuesAndGivesTheGrowthBackAfterThem) {
   engClose(engine);
 }
 
+// True when [data, data + bytes) lies in a mapping of the region in this process.
+bool inRegion(const void *data, std::size_t bytes) {
+  std::ifstream maps("/proc/self/maps");
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("memfd:tellurix-region") == std::string::npos) continue;
+    const std::uintptr_t from = std::stoull(line, nullptr, 16);
+    const std::uintptr_t to = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+    if (start >= from && start + bytes <= to) return true;
+  }
+  return false;
+}
+
+struct InPlaceCase {
+  const char *name;       // the variable's name (long ones put more ahead of the data)
+  mwSize m, n;
+  mxComplexity complexity;
+  const char *transport;  // TELLURIX_TRANSPORT
+  bool inPlace;           // made and read in the region
+};
+
+class InPlace : public SharedRegion, public ::testing::WithParamInterface<InPlaceCase> {};
+
+// A matrix made in the region is put without another copy, and a value read in place lies in
+// the region until the next call; both come out as Octave has them. Sessions on the pipe, and
+// matrices too small for the region, get NULL and go the ordinary way.
+TEST_P(InPlace, MatricesAreMadeAndReadInTheRegion) {
+  const InPlaceCase c = GetParam();
+  ::setenv("TELLURIX_TRANSPORT", c.transport, 1);
+  Engine *engine = engOpen(nullptr);
+  ::unsetenv("TELLURIX_TRANSPORT");
+  ASSERT_NE(engine, nullptr);
+  mxArray *made = engMatrixInSharedMemory(engine, c.m, c.n, c.complexity);
+  ASSERT_EQ(made != nullptr, c.inPlace);
+  if (!made) made = mxCreateDoubleMatrix(c.m, c.n, c.complexity);
+  const std::size_t count = c.m * c.n;
+  for (std::size_t i = 0; i < count; ++i) mxGetPr(made)[i] = 0.5 * static_cast<double>(i);
+  if (c.complexity == mxCOMPLEX)
+    for (std::size_t i = 0; i < count; ++i) mxGetPi(made)[i] = -static_cast<double>(i);
+  EXPECT_EQ(inRegion(mxGetPr(made), count * sizeof(double)), c.inPlace);
+  ASSERT_EQ(engPutVariable(engine, c.name, made), 0);
+  mxDestroyArray(made);
+
+  const std::string check = std::string("n = numel(") + c.name + "); printf('%d', isequal(" +
+                            c.name + "(:), (0:n-1)' * 0.5" +
+                            (c.complexity == mxCOMPLEX ? " - 1i * (0:n-1)'" : "") + "))";
+  ASSERT_EQ(engEvalString(engine, check.c_str()), 0);
+  EXPECT_STREQ(engLastOutput(engine, nullptr), "1") << engLastError(engine);
+
+  mxArray *read = engGetVariableInSharedMemory(engine, c.name);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(inRegion(mxGetPr(read), count * sizeof(double)), c.inPlace);
+  EXPECT_EQ(mxIsComplex(read), c.complexity == mxCOMPLEX);
+  bool same = mxGetM(read) == c.m && mxGetN(read) == c.n;
+  for (std::size_t i = 0; same && i < count; ++i)
+    same = mxGetPr(read)[i] == 0.5 * static_cast<double>(i) &&
+           (c.complexity == mxREAL || mxGetPi(read)[i] == -static_cast<double>(i));
+  EXPECT_TRUE(same) << "the value read in place differs from what was put";
+  mxDestroyArray(read);
+  // The session goes on as usual afterwards.
+  EXPECT_EQ(engEvalString(engine, "x = 1;"), 0);
+  engClose(engine);
+}
+
+const char kLongName[] = "a_name_of_the_longest_kind_a_workspace_allows_it_is_63_chars_xy";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InPlace,
+    ::testing::Values(InPlaceCase{"real", 500, 400, mxREAL, "shared", true},
+                      InPlaceCase{"cplx", 300, 700, mxCOMPLEX, "shared", true},
+                      InPlaceCase{kLongName, 1000, 9, mxCOMPLEX, "shared", true},
+                      InPlaceCase{"tall", 3000, 2000, mxCOMPLEX, "shared", true},
+                      InPlaceCase{"small", 20, 30, mxREAL, "shared", false},
+                      InPlaceCase{"piped", 500, 400, mxCOMPLEX, "pipe", false}),
+    [](const ::testing::TestParamInfo<InPlaceCase> &info) {
+      return std::string(info.param.name == kLongName ? "longName" : info.param.name) +
+             "_" + info.param.transport;
+    });
+
 // The server is killed while large values travel: each call either completes with the right
 // value or fails as on any dead engine; the region is gone with the session at once.
 TEST_F(SharedRegion, ServerDyingMidTransferEndsTheSessionCleanly) {
