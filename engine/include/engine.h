@@ -70,6 +70,16 @@ int engWasInterrupted(Engine *ep);
    region it shares with its local server that are mapped in this process now (0 before the
    first large value). */
 long long engSharedRegionBytes(Engine *ep);
+/* Ours: a real or complex double m-by-n matrix whose data lies in the memory ep shares with
+   its local server, so engPutVariable sends it without copying it again. NULL when ep has no
+   such memory or the matrix is small (make one with mxCreateDoubleMatrix then). Its data is
+   not initialised and stays valid only until the next call on ep other than engPutVariable
+   of this matrix: fill it, put it, destroy it, all within one hold of the session. */
+mxArray *engMatrixInSharedMemory(Engine *ep, mwSize m, mwSize n, mxComplexity complexity);
+/* Ours: engGetVariable whose numeric data may stay in the memory ep shares with its local
+   server instead of being copied out: valid only until the next call on ep, so read it and
+   destroy the array before then. */
+mxArray *engGetVariableInSharedMemory(Engine *ep, const char *name);
 
 #ifdef __cplusplus
 }

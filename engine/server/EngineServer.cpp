@@ -126,6 +126,7 @@ void EngineServer::sendReply(std::uint32_t status, std::string output, const std
   }
   if (!proto::writeFrame(_out, proto::MessageType::Reply, payload.pieces(),
                          proto::blockingWaiter(), &_region)) channelBroken();
+  _region.endExchange(false);  // the client, reading last, gives the pages back
 }
 
 void EngineServer::sendFailure(const std::string &error, const std::string &identifier) {

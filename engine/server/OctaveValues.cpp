@@ -48,12 +48,20 @@ void borrowReal(const ArrayT &source, ClassId id, wire::Value &out, KeptData &ke
                                                      sizeof(*array.data()));
 }
 
-// Interleaved complex elements split into two owned blocks.
+// Interleaved complex elements split into two blocks: side by side in the room given, or
+// owned ones.
 template <typename Part>
-bool splitComplex(const std::complex<Part> *data, std::size_t count, wire::Value &out) {
+bool splitComplex(const std::complex<Part> *data, std::size_t count, wire::Value &out,
+                  const SplitRoom *room = nullptr) {
   out.isComplex = true;
-  out.real = wire::Block::allocated(wire::heapAllocator(), count * sizeof(Part));
-  out.imag = wire::Block::allocated(wire::heapAllocator(), count * sizeof(Part));
+  const std::size_t bytes = count * sizeof(Part);
+  if (char *given = room ? static_cast<char *>((*room)(bytes)) : nullptr) {
+    out.real = wire::Block::borrowed(given, bytes);
+    out.imag = wire::Block::borrowed(given + bytes, bytes);
+  } else {
+    out.real = wire::Block::allocated(wire::heapAllocator(), bytes);
+    out.imag = wire::Block::allocated(wire::heapAllocator(), bytes);
+  }
   if (!out.real.data() || !out.imag.data()) return false;
   Part *re = static_cast<Part *>(out.real.data());
   Part *im = static_cast<Part *>(out.imag.data());
@@ -66,9 +74,9 @@ bool splitComplex(const std::complex<Part> *data, std::size_t count, wire::Value
 
 template <typename ComplexArrayT>
 bool splitComplexArray(const ComplexArrayT &array, ClassId id, wire::Value &out,
-                       std::string &error) {
+                       std::string &error, const SplitRoom *room) {
   setShape(out, id, array.dims());
-  if (!splitComplex(array.data(), static_cast<std::size_t>(array.numel()), out))
+  if (!splitComplex(array.data(), static_cast<std::size_t>(array.numel()), out, room))
     return fail(error, "out of memory");
   return true;
 }
@@ -112,7 +120,7 @@ bool integerToWire(const octave_value &value, wire::Value &out, KeptData &keep) 
 }
 
 bool toWire(const octave_value &value, wire::Value &out, KeptData &keep,
-            std::uint32_t depth, std::string &error);
+            std::uint32_t depth, std::string &error, const SplitRoom *room = nullptr);
 
 bool cellToWire(const Cell &cell, wire::Value &out, KeptData &keep,
                 std::uint32_t depth, std::string &error) {
@@ -143,7 +151,7 @@ bool structToWire(const octave_map &map, wire::Value &out, KeptData &keep,
 }
 
 bool toWire(const octave_value &value, wire::Value &out, KeptData &keep,
-            std::uint32_t depth, std::string &error) {
+            std::uint32_t depth, std::string &error, const SplitRoom *room) {
   if (depth > wire::kMaxDepth)
     return fail(error, "values nested deeper than " + std::to_string(wire::kMaxDepth) +
                            " levels cannot be sent");
@@ -155,14 +163,16 @@ bool toWire(const octave_value &value, wire::Value &out, KeptData &keep,
     return sparseToWire(value.sparse_matrix_value(), "double", out, keep, error);
   }
   if (value.is_double_type() && !value.isobject()) {
-    if (value.iscomplex()) return splitComplexArray(value.complex_array_value(), ClassId::Double, out, error);
+    if (value.iscomplex())
+      return splitComplexArray(value.complex_array_value(), ClassId::Double, out, error, room);
     const NDArray array = value.array_value();
     borrowReal(array, ClassId::Double, out, keep);
     return true;
   }
   if (value.is_single_type() && !value.isobject()) {
     if (value.iscomplex())
-      return splitComplexArray(value.float_complex_array_value(), ClassId::Single, out, error);
+      return splitComplexArray(value.float_complex_array_value(), ClassId::Single, out, error,
+                               room);
     const FloatNDArray array = value.float_array_value();
     borrowReal(array, ClassId::Single, out, keep);
     return true;
@@ -204,10 +214,13 @@ bool dimsOf(const wire::Value &value, dim_vector &dims, std::string &error) {
 }
 
 // An Octave array that takes the block over (it was allocated with operator new, as the
-// array's std::allocator frees it).
+// array's std::allocator frees it), or a copy of a block lent by the shared region.
 template <typename T> Array<T> adoptReal(wire::Block &block, const dim_vector &dims) {
   if (dims.numel() == 0) return Array<T>(dims);
-  return Array<T>(static_cast<T *>(block.take()), dims);
+  if (block.isOwned()) return Array<T>(static_cast<T *>(block.take()), dims);
+  T *data = std::allocator<T>().allocate(static_cast<std::size_t>(dims.numel()));
+  std::memcpy(static_cast<void *>(data), block.data(), block.bytes());
+  return Array<T>(data, dims);
 }
 
 template <typename Part>
@@ -311,9 +324,9 @@ bool fromWire(wire::Value &value, octave_value &out, std::string &error) {
 } // namespace
 
 bool toWireValue(const octave_value &value, wire::Value &out, KeptData &keep,
-                 std::string &error) {
+                 std::string &error, const SplitRoom &splitRoom) {
   try {
-    return toWire(value, out, keep, 0, error);
+    return toWire(value, out, keep, 0, error, splitRoom ? &splitRoom : nullptr);
   } catch (const std::bad_alloc &) {
     return fail(error, "out of memory");
   } catch (const octave::execution_exception &failure) {

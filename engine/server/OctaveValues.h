@@ -4,6 +4,7 @@
 
 #include "Value.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +20,11 @@ using KeptData = std::vector<std::shared_ptr<void>>;
 // unchanged) for as long as the value is in use. Classes that cannot travel (function
 // handles, objects) become reported-only nodes naming their class. False with a message
 // when memory runs out or the value nests too deep.
+// splitRoom, where given, says where the halves of a complex array (bytes each) may be
+// split into, side by side (nullptr: blocks of their own).
+using SplitRoom = std::function<void *(std::size_t bytes)>;
 bool toWireValue(const octave_value &value, wire::Value &out, KeptData &keep,
-                 std::string &error);
+                 std::string &error, const SplitRoom &splitRoom = nullptr);
 
 // An Octave value made from a received wire value, adopting its blocks (allocated with
 // wire::heapAllocator()) where Octave's layout is the wire's. False with a message for

@@ -12,7 +12,9 @@ void EngineServer::handleGet(std::uint64_t length) {
     return sendFailure("'" + name + "' undefined", proto::kUndefinedIdentifier);
   std::vector<wire::Value> values(1);
   std::string error;
-  if (!toWireValue(value, values[0], _sentData, error)) return sendFailure(error);
+  // A complex array is split straight into the shared region, where its reply is laid.
+  const SplitRoom room = [this](std::size_t bytes) { return _region.roomForData(2 * bytes); };
+  if (!toWireValue(value, values[0], _sentData, error, room)) return sendFailure(error);
   sendReply(proto::kOk, "", "", "", std::move(values));
 }
 

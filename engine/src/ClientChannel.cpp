@@ -142,6 +142,8 @@ bool ClientChannel::receive(void *buffer, std::size_t size, std::uint64_t &left)
   return fail();
 }
 
+const void *ClientChannel::lend(std::size_t size) { return alive() ? _reader.lend(size) : nullptr; }
+
 bool ClientChannel::receiveText(std::string &text, std::uint64_t &left) {
   std::uint64_t length = 0;
   if (!receive(&length, sizeof length, left)) return false;

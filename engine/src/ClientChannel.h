@@ -69,6 +69,7 @@ public:
   // Takes the region shared with a local server: large frames then go through it.
   void useRegion(protocol::SharedRegion region);
   const protocol::SharedRegion &region() const { return _region; }
+  protocol::SharedRegion &region() { return _region; }
   bool alive() const { return _toServer >= 0; }
   void close();
   ClientWaiter &waiter() { return _waiter; }
@@ -83,6 +84,11 @@ public:
   bool receiveBytes(std::string &text, std::uint64_t size);
   // Reads size bytes of the payload, of which left bytes remain.
   bool receive(void *buffer, std::size_t size, std::uint64_t &left);
+  // The next size bytes of a payload in the shared region, where they lie (valid until the
+  // next request is sent); nullptr when the payload is not there.
+  const void *lend(std::size_t size);
+  // After each reply: the shared region gives back what this exchange did not need.
+  void endExchange() { _region.endExchange(true); }
   // Reads "u64 length, bytes" into text; the length is checked against the payload first.
   bool receiveText(std::string &text, std::uint64_t &left);
   // Reads "u32 status, u32 0" at the start of a reply.

@@ -10,14 +10,18 @@ namespace {
 // The decoder reads the channel; the frame's remaining length is the decoder's to count.
 class ChannelSource : public wire::Source {
 public:
-  explicit ChannelSource(ClientChannel &channel) : _channel(channel) {}
+  ChannelSource(ClientChannel &channel, bool borrows) : _channel(channel), _borrows(borrows) {}
   bool read(void *buffer, std::size_t size) override {
     std::uint64_t available = size;
     return _channel.receive(buffer, size, available);
   }
+  const void *lend(std::size_t size) override {
+    return _borrows ? _channel.lend(size) : nullptr;
+  }
 
 private:
   ClientChannel &_channel;
+  bool _borrows;
 };
 
 const char kOutOfMemory[] = "out of memory";
@@ -50,7 +54,7 @@ bool encodeArrays(const mxArray *const *arrays, std::size_t count, wire::Encodin
 }
 
 bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxArray *> &values,
-                  OutputSink onOutput, void *context) {
+                  OutputSink onOutput, void *context, bool borrowsData) {
   proto::FrameHeader header{};
   std::string streamed, piece;
   for (;;) {
@@ -81,7 +85,7 @@ bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxA
     channel.close();
     return false;
   }
-  ChannelSource source(channel);
+  ChannelSource source(channel, borrowsData);
   for (std::uint64_t i = 0; i < count; ++i) {
     wire::Value value;
     std::string error;

@@ -29,10 +29,13 @@ struct ReplyOutcome {
 // False when the channel failed (it is then closed). Values too large for this process's
 // memory are skipped over and reported as a failed reply; the session goes on.
 // Output frames before the Reply (what a running statement prints) go to onOutput as they
-// come, and with the Reply's own output make up outcome.output.
+// come, and with the Reply's own output make up outcome.output. With borrowsData, numeric
+// data that came through the shared region stays there (the arrays do not own it, and it is
+// valid until the next request).
 using OutputSink = void (*)(const char *text, std::size_t length, void *context);
 bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxArray *> &values,
-                  OutputSink onOutput = nullptr, void *context = nullptr);
+                  OutputSink onOutput = nullptr, void *context = nullptr,
+                  bool borrowsData = false);
 
 } // namespace tellurix
 

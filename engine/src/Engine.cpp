@@ -171,7 +171,7 @@ bool acceptName(Engine *ep, const char *name, bool isFunction = false) {
 // Sends a request and reads its reply, whose outcome becomes the session's last output and
 // error. False when the channel failed (the session is then ended).
 bool exchange(Engine *ep, proto::MessageType type, const wire::Encoding &request,
-              std::uint32_t &status, std::vector<mxArray *> &values) {
+              std::uint32_t &status, std::vector<mxArray *> &values, bool borrowsData = false) {
   beginCall(ep);
   tellurix::ReplyOutcome outcome;
   tellurix::ClientChannel &channel = ep->channel;
@@ -181,8 +181,10 @@ bool exchange(Engine *ep, proto::MessageType type, const wire::Encoding &request
     ok = channel.send(channel.waiter().breakAsked() ? proto::MessageType::PutAbort
                                                     : proto::MessageType::PutCommit,
                       {});
-  ok = ok && tellurix::receiveReply(channel, outcome, values, ep->onOutput, ep->onOutputContext);
+  ok = ok && tellurix::receiveReply(channel, outcome, values, ep->onOutput, ep->onOutputContext,
+                                    borrowsData);
   if (!keepIfOk(ep, ok)) return false;
+  channel.endExchange();
   status = outcome.status;
   ep->lastOutput = std::move(outcome.output);
   ep->lastError = std::move(outcome.error);
@@ -203,14 +205,15 @@ int evaluate(Engine *ep, const char *statement) {
   return 0;
 }
 
-mxArray *getVariable(Engine *ep, const char *name) {
+mxArray *getVariable(Engine *ep, const char *name, bool borrowsData = false) {
   forgetLastStatement(ep);
   if (!ep->channel.alive() || !acceptName(ep, name)) return nullptr;
   wire::Encoding request;
   request.appendBytes(name, std::strlen(name));
   std::uint32_t status = 0;
   std::vector<mxArray *> values;
-  if (!exchange(ep, proto::MessageType::GetVariable, request, status, values)) return nullptr;
+  if (!exchange(ep, proto::MessageType::GetVariable, request, status, values, borrowsData))
+    return nullptr;
   if (status == proto::kOk && values.size() == 1) return values[0];
   for (mxArray *array : values) mxDestroyArray(array);
   return nullptr;
@@ -310,6 +313,26 @@ mxArray *engGetVariable(Engine *ep, const char *name) {
     endSession(ep);
     return nullptr;
   }
+}
+
+mxArray *engGetVariableInSharedMemory(Engine *ep, const char *name) {
+  if (!ep) return nullptr;
+  try {
+    return getVariable(ep, name, true);
+  } catch (...) {
+    endSession(ep);
+    return nullptr;
+  }
+}
+
+mxArray *engMatrixInSharedMemory(Engine *ep, mwSize m, mwSize n, mxComplexity complexity) {
+  if (!ep || !ep->channel.alive() || !ep->channel.region().active()) return nullptr;
+  const std::size_t parts = complexity == mxCOMPLEX ? 2 : 1;
+  if (m != 0 && n > SIZE_MAX / sizeof(double) / parts / m) return nullptr;
+  const std::size_t bytes = m * n * sizeof(double);
+  char *real = static_cast<char *>(ep->channel.region().roomForData(bytes * parts));
+  if (!real) return nullptr;
+  return tellurix::matrixOver(real, parts == 2 ? real + bytes : nullptr, m, n);
 }
 
 int engPutVariable(Engine *ep, const char *name, const mxArray *array) {

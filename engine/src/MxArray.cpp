@@ -180,7 +180,9 @@ mxArray *arrayFromValue(wire::Value &value) {
   mxArray *array = newArray(static_cast<mxClassID>(wireClass), value.octaveClassName(),
                             dims.size(), dims.data());
   if (!array) return nullptr;
-  // Both blocks of a complex value have the same size.
+  // Data lent by the shared region stays there; both blocks of a complex value have the
+  // same size and the same owner.
+  array->lentData = value.real.data() && !value.real.isOwned();
   array->real = adopt<void>(value.real, array->dataBytes);
   array->imag = adopt<void>(value.imag, array->dataBytes);
   array->ir = adopt<mwIndex>(value.rowIndex, array->irBytes);
@@ -199,6 +201,17 @@ mxArray *arrayFromValue(wire::Value &value) {
       return nullptr;
     }
   }
+  return array;
+}
+
+mxArray *matrixOver(void *real, void *imag, std::size_t rows, std::size_t cols) {
+  const mwSize dims[2] = {rows, cols};
+  mxArray *array = newArray(mxDOUBLE_CLASS, "double", 2, dims);
+  if (!array) return nullptr;
+  array->real = real;
+  array->imag = imag;
+  array->dataBytes = rows * cols * sizeof(double);
+  array->lentData = true;
   return array;
 }
 
@@ -359,8 +372,10 @@ mxArray *mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax) {
 
 void mxDestroyArray(mxArray *array) {
   if (!array) return;
-  tellurix::freeBlock(array->real, array->dataBytes);
-  tellurix::freeBlock(array->imag, array->dataBytes);
+  if (!array->lentData) {
+    tellurix::freeBlock(array->real, array->dataBytes);
+    tellurix::freeBlock(array->imag, array->dataBytes);
+  }
   tellurix::freeBlock(array->ir, array->irBytes);
   tellurix::freeBlock(array->jc, array->jcBytes);
   for (mxArray *element : array->elements) mxDestroyArray(element);

@@ -17,6 +17,7 @@ struct mxArray_tag {
   void *real{};
   void *imag{};              // complex only
   std::size_t dataBytes{};   // bytes of each of real and imag
+  bool lentData{false};      // real and imag lie in a session's shared memory: not ours to free
   mwIndex *ir{};             // sparse: nzmax row indices
   mwIndex *jc{};             // sparse: columns + 1 column starts
   std::size_t irBytes{};
@@ -34,6 +35,9 @@ wire::Allocator &blockAllocator();
 // A new array whose shape, class and blocks are taken over from value (which is left
 // without them); NULL when memory runs out.
 mxArray *arrayFromValue(wire::Value &value);
+// A real or complex double rows x cols matrix whose data is at real (and imag), which it
+// does not own; NULL when memory runs out.
+mxArray *matrixOver(void *real, void *imag, std::size_t rows, std::size_t cols);
 // A value that borrows array's data (array must outlive it); false with a message for an
 // array that cannot travel.
 bool valueOfArray(const mxArray &array, wire::Value &value, std::string &error);

@@ -93,13 +93,40 @@ bool writeVectorSplicingLargePieces(int fd, const std::vector<iovec> &pieces, Wa
 }
 
 namespace {
-// Lays the payload into the region; false when the region cannot hold it.
-bool copyIntoRegion(SharedRegion &region, const std::vector<iovec> &payload,
-                    std::uint64_t length) {
-  char *next = region.reserve(length);
-  if (!next) return false;
+// Where in the region the payload goes: at the start, unless some of its pieces already lie
+// in the region (a matrix made there to be sent), when it goes around them. False when the
+// pieces cannot be laid out that way.
+bool placeInRegion(const SharedRegion &region, const std::vector<iovec> &payload,
+                   std::uint64_t &start) {
+  start = 0;
+  std::uint64_t at = 0;
+  bool placed = false;
   for (const iovec &piece : payload) {
-    std::memcpy(next, piece.iov_base, piece.iov_len);
+    if (region.holds(piece.iov_base, piece.iov_len)) {
+      const std::uint64_t offset = region.offsetOf(piece.iov_base);
+      if (!placed) {
+        if (offset < at) return false;
+        start = offset - at;
+        placed = true;
+      } else if (offset != start + at) {
+        return false;  // not where the layout puts it: copying could overwrite it
+      }
+    }
+    at += piece.iov_len;
+  }
+  return true;
+}
+
+// Lays the payload into the region: the pieces that are not there already are copied.
+// False when the region cannot hold it.
+bool copyIntoRegion(SharedRegion &region, const std::vector<iovec> &payload,
+                    std::uint64_t length, std::uint64_t &start) {
+  if (!placeInRegion(region, payload, start)) return false;
+  char *base = region.reserve(start + length);
+  if (!base) return false;
+  char *next = base + start;
+  for (const iovec &piece : payload) {
+    if (piece.iov_base != next) std::memcpy(next, piece.iov_base, piece.iov_len);
     next += piece.iov_len;
   }
   return true;
@@ -111,12 +138,12 @@ bool writeFrame(int fd, MessageType type, std::vector<iovec> payload, Waiter &wa
   std::uint64_t length = 0;
   for (const iovec &piece : payload) length += piece.iov_len;
   FrameHeader header{kMagic, static_cast<std::uint32_t>(type), length};
+  RegionPlace place{0};
   if (region && region->active() && length >= SharedRegion::kFrameThreshold &&
-      copyIntoRegion(*region, payload, length)) {
+      copyIntoRegion(*region, payload, length, place.offset)) {
     header.type |= kPayloadInRegion;
-    const bool written = writeAll(fd, &header, sizeof header, waiter);
-    region->sent(length);
-    return written;
+    region->noteFrame(length, place.offset + length);
+    return writeVector(fd, {iovec{&header, sizeof header}, iovec{&place, sizeof place}}, waiter);
   }
   payload.insert(payload.begin(), iovec{&header, sizeof header});
   return writeVectorSplicingLargePieces(fd, payload, waiter);
@@ -171,15 +198,21 @@ bool Reader::readFromRegion(void *buffer, std::size_t size) {
   if (buffer) std::memcpy(buffer, _regionNext, size);
   _regionNext += size;
   _regionLeft -= size;
-  if (_regionLeft == 0) leaveRegion();  // read whole: what it grew for goes back now
+  if (_regionLeft == 0) leaveRegion();
   return true;
+}
+
+const void *Reader::lend(std::size_t size) {
+  if (!_inRegion || size > _regionLeft) return nullptr;
+  const void *lent = _regionNext;
+  readFromRegion(nullptr, size);
+  return lent;
 }
 
 void Reader::leaveRegion() {
   _inRegion = false;
   _regionNext = nullptr;
   _regionLeft = 0;
-  if (_region) _region->received(_regionFrame);
 }
 
 bool Reader::read(void *buffer, std::size_t size) {
@@ -246,9 +279,12 @@ bool Reader::readFrameHeader(FrameHeader &header) {
   if (!read(&header, sizeof header) || header.magic != kMagic) return false;
   if (!(header.type & kPayloadInRegion)) return true;
   header.type &= ~kPayloadInRegion;
-  _regionNext = _region ? _region->view(header.length) : nullptr;
+  RegionPlace place{};
+  if (!_region || !read(&place, sizeof place)) return false;
+  _regionNext = _region->view(place.offset, header.length);
   if (!_regionNext) return false;
-  _regionFrame = _regionLeft = header.length;
+  _region->noteFrame(header.length, place.offset + header.length);
+  _regionLeft = header.length;
   _inRegion = _regionLeft > 0;
   return true;
 }

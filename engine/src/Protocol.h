@@ -46,9 +46,12 @@ enum ReplyStatus : std::uint32_t {
   kExited = 2,  // the statement ran `exit`; the server ends after this reply
 };
 
-// Set in a frame header's type when the payload lies at the start of the shared region and
-// only the header went through the pipe.
+// Set in a frame header's type when the payload lies in the shared region: only the header
+// and then a RegionPlace go through the pipe.
 constexpr std::uint32_t kPayloadInRegion = 0x80000000u;
+struct RegionPlace {
+  std::uint64_t offset;  // of the payload's first byte in the region
+};
 
 struct FrameHeader {
   std::uint32_t magic;
@@ -128,6 +131,9 @@ public:
   // Replaces text with the next size bytes. The text grows only as bytes arrive, so a
   // forged length costs no more memory than what was actually sent.
   bool readText(std::string &text, std::uint64_t size);
+  // The next size bytes where they lie in the region, without a copy (they stay as they
+  // are until this side sends its next frame); nullptr outside a region frame.
+  const void *lend(std::size_t size);
   // Reads a frame header and checks its magic. A frame whose payload lies in the region is
   // read from there (its header's type without the flag).
   bool readFrameHeader(FrameHeader &header);
@@ -144,7 +150,6 @@ private:
   bool _inRegion{false};  // the current frame's payload is in the region
   const char *_regionNext{nullptr};
   std::uint64_t _regionLeft{0};
-  std::uint64_t _regionFrame{0};  // the current region frame's whole size
   std::size_t _begin{0};
   std::size_t _end{0};
   char _buffer[kCapacity];
@@ -155,6 +160,8 @@ class ReaderSource : public wire::Source {
 public:
   explicit ReaderSource(Reader &reader) : _reader(reader) {}
   bool read(void *buffer, std::size_t size) override { return _reader.read(buffer, size); }
+  // Data in the shared region is read where it lies (into the value made from it).
+  const void *lend(std::size_t size) override { return _reader.lend(size); }
 
 private:
   Reader &_reader;

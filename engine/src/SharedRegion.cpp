@@ -48,6 +48,9 @@ SharedRegion &SharedRegion::operator=(SharedRegion &&other) noexcept {
     _base = other._base;
     _mapped = other._mapped;
     _ready = other._ready;
+    _largeFrame = other._largeFrame;
+    _grown = other._grown;
+    _keptEnd = other._keptEnd;
     other._fd = -1;
     other.forget();
   }
@@ -99,30 +102,65 @@ char *SharedRegion::reserve(std::uint64_t size) {
   return _base;
 }
 
-void SharedRegion::sent(std::uint64_t size) {
-  // The receiver gives a frame this large back; our mapping of it goes now.
-  if (size > kKeptBytes) forget();
+void *SharedRegion::roomForData(std::uint64_t size) {
+  if (!active() || size < kFrameThreshold) return nullptr;
+  char *base = reserve(kDataOffset + size);
+  return base ? base + kDataOffset : nullptr;
 }
 
-const char *SharedRegion::view(std::uint64_t size) {
+bool SharedRegion::holds(const void *data, std::size_t size) const {
+  const char *start = static_cast<const char *>(data);
+  return _base && start >= _base && start <= _base + _mapped &&
+         size <= static_cast<std::size_t>(_base + _mapped - start);
+}
+
+std::uint64_t SharedRegion::offsetOf(const void *data) const {
+  return static_cast<std::uint64_t>(static_cast<const char *>(data) - _base);
+}
+
+const char *SharedRegion::view(std::uint64_t offset, std::uint64_t size) {
   const std::size_t file = active() ? fileSize(_fd) : 0;
-  if (!active() || size > file) return nullptr;
-  const std::size_t wanted = static_cast<std::size_t>(size);
+  if (!active() || offset > file || size > file - offset) return nullptr;
+  const std::size_t wanted = static_cast<std::size_t>(offset + size);
   if (wanted > _ready) {
-    if (!mapAtLeast(std::min(roundedUp(size), file))) return nullptr;
+    if (!mapAtLeast(std::min(roundedUp(wanted), file))) return nullptr;
     populate(_base + pageStart(_ready), wanted - pageStart(_ready), MADV_POPULATE_READ);
     _ready = wanted;
   }
-  return _base;
+  return _base + offset;
 }
 
-void SharedRegion::received(std::uint64_t size) {
-  if (size <= kKeptBytes) return;
-  // All of it: the first kKeptBytes were touched by the large frame, not by the values that
-  // fit, so keeping them would only hold memory a session may never use again.
-  ::fallocate(_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0,
-              static_cast<off_t>(fileSize(_fd)));
-  forget();
+void SharedRegion::noteFrame(std::uint64_t size, std::uint64_t end) {
+  if (size <= kKeptBytes) {
+    _keptEnd = std::max(_keptEnd, roundedUp(end));
+    return;
+  }
+  _largeFrame = true;
+  _grown = true;
+}
+
+void SharedRegion::endExchange(bool givesPagesBack) {
+  if (_largeFrame) {
+    _largeFrame = false;
+    return;
+  }
+  if (!_grown) return;
+  _grown = false;
+  // The part the smaller frames use stays: the large frame only wrote over it.
+  forgetAbove(_keptEnd);
+  const std::size_t file = active() ? fileSize(_fd) : 0;
+  if (givesPagesBack && file > _keptEnd)
+    ::fallocate(_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(_keptEnd),
+                static_cast<off_t>(file - _keptEnd));
+}
+
+void SharedRegion::forgetAbove(std::size_t bytes) {
+  if (_mapped > bytes) {
+    ::munmap(_base + bytes, _mapped - bytes);
+    _mapped = bytes;
+    if (_mapped == 0) _base = nullptr;
+  }
+  _ready = std::min(_ready, bytes);
 }
 
 void SharedRegion::forget() {

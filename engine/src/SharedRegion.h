@@ -3,9 +3,10 @@
 // its pages, touched once, serve every later call.
 //
 // Only one side uses it at a time: the sender of a frame until the frame is sent, then the
-// receiver until it has read it all. Both sides see every frame, so each knows, without
-// asking the other, which pages are in use: those of the largest frame so far, as long as
-// frames stay within kKeptBytes. A larger frame is given back whole once read.
+// receiver until it has read it all (and the client until its next call, when it read a
+// value in place). Both sides see every frame, so each knows, without asking the other,
+// which pages are in use: those of the largest frame so far, up to kKeptBytes; beyond that,
+// only while the calls keep moving frames that large.
 #ifndef TELLURIX_ENGINE_SHAREDREGION_H
 #define TELLURIX_ENGINE_SHAREDREGION_H
 
@@ -23,12 +24,16 @@ class SharedRegion {
 public:
   // The most that stays in use between calls. Matrices of up to 32 MiB (2000x2000 doubles,
   // or a complex 1400x1400) are the ones whose transfer time is dominated by first touches
-  // of fresh pages, so they keep their pages for the session; a larger frame grows the
-  // region for its own transfer, and the whole region is given back as soon as that frame
-  // has been read (and regrown by the next large one).
+  // of fresh pages, so they keep their pages for the session. A larger frame grows the
+  // region, and the growth stays while one call after another moves such frames (a loop of
+  // large puts and gets touches its pages once); the first call that moves none gives all
+  // of it above kKeptBytes back.
   static constexpr std::size_t kKeptBytes = std::size_t(32) << 20;
   // Frames of at least this many payload bytes travel through the region.
   static constexpr std::size_t kFrameThreshold = std::size_t(64) << 10;
+  // Where data written straight into the region starts: page-aligned, with room before it
+  // for what its frame puts ahead of the data (a name, a reply's head, the value's header).
+  static constexpr std::size_t kDataOffset = 4096;
 
   SharedRegion() = default;
   ~SharedRegion() { close(); }
@@ -46,15 +51,27 @@ public:
   int fd() const { return _fd; }
 
   // The sender: room for size bytes at the start of the region, grown where needed;
-  // nullptr when the memory cannot be had (the frame then goes through the pipe).
+  // nullptr when the memory cannot be had (the frame then goes through the pipe). The
+  // mapping only moves when it grows.
   char *reserve(std::uint64_t size);
-  // The sender, once the frame of size bytes is sent.
-  void sent(std::uint64_t size);
-  // The receiver: the first size bytes as the sender left them; nullptr when the region
+  // Room for size bytes of a value's data that the sender writes straight into the region,
+  // at kDataOffset, so the frame is laid around it and the data is not copied again; nullptr
+  // when there is no region, the data is too small to go through it, or memory ran out.
+  // Valid until this side's next frame but the one that sends it.
+  void *roomForData(std::uint64_t size);
+  // True when [data, data + size) lies in this side's mapping; offsetOf says where.
+  bool holds(const void *data, std::size_t size) const;
+  std::uint64_t offsetOf(const void *data) const;
+  // The receiver: the size bytes at offset as the sender left them; nullptr when the region
   // holds fewer (a broken sender).
-  const char *view(std::uint64_t size);
-  // The receiver, once it is done with a frame of size bytes.
-  void received(std::uint64_t size);
+  const char *view(std::uint64_t offset, std::uint64_t size);
+  // Each side notes every frame that went through the region, sent or received: the
+  // frame's size and where it ends.
+  void noteFrame(std::uint64_t size, std::uint64_t end);
+  // After each request and its reply: what a frame above kKeptBytes grew goes unless this
+  // exchange moved such a frame (all of it beyond what the smaller frames have used). Only
+  // one side (the client, the last to read) gives the pages back; each unmaps its own view.
+  void endExchange(bool givesPagesBack);
   // Unmaps and closes.
   void close();
 
@@ -63,11 +80,15 @@ public:
 private:
   bool mapAtLeast(std::size_t bytes);
   void forget();
+  void forgetAbove(std::size_t bytes);
 
   int _fd{-1};
   char *_base{nullptr};
   std::size_t _mapped{0};
   std::size_t _ready{0};  // bytes from the start that have pages, mapped in here
+  bool _largeFrame{false};  // this exchange moved a frame above kKeptBytes
+  bool _grown{false};       // pages beyond _keptEnd may be held
+  std::size_t _keptEnd{0};  // where the frames within kKeptBytes have ended, at most
 };
 
 } // namespace protocol

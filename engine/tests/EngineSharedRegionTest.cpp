@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,30 @@ Mapped mappedIn(const std::string &process) {
   return found;
 }
 int mappedRegions() { return mappedIn("self").count; }
+
+// True once condition holds, waiting up to two seconds for the other process to get there.
+template <typename Condition> bool soon(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Bytes of memory the region of this process holds, mapped or not (its file's blocks).
+long long regionMemory() {
+  const std::string fds = "/proc/self/fd/";
+  for (int fd = 3; fd < 1024; ++fd) {
+    char target[256] = {};
+    const std::string path = fds + std::to_string(fd);
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0 || std::strstr(target, "memfd:tellurix-region") == nullptr) continue;
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_blocks) * 512 : -1;
+  }
+  return -1;
+}
 
 mxArray *numbered(mwSize m, mwSize n, double offset) {
   mxArray *array = mxCreateDoubleMatrix(m, n, mxREAL);
@@ -93,9 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Starts, Transport,
                                            TransportCase{"pipe", false, false},
                                            TransportCase{nullptr, true, false}));
 
-// A value larger than what is kept grows the region for its transfer only; values within it
-// reuse the same pages call after call.
-TEST_F(SharedRegion, GrowsForALargeValueAndGivesItBackWhenRead) {
+// Values within what is kept reuse the same pages call after call. A larger one grows the
+// region, which stays grown while calls keep moving such values; the first call that moves
+// none gives back all that the smaller values do not use, on both sides.
+TEST_F(SharedRegion, GrowsForLargeValuesAndGivesTheGrowthBackAfterThem) {
   Engine *engine = engOpen(nullptr);
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(engSharedRegionBytes(engine), 0);  // nothing mapped before the first large value
@@ -109,33 +135,115 @@ TEST_F(SharedRegion, GrowsForALargeValueAndGivesItBackWhenRead) {
   EXPECT_TRUE(sameData(mid, back));
   EXPECT_EQ(engSharedRegionBytes(engine), kept);
   EXPECT_EQ(mappedIn("self").bytes, kept);
+  EXPECT_LE(regionMemory(), kept);
   mxDestroyArray(back);
   const std::string server = std::to_string(engServerPid(engine));
   EXPECT_EQ(mappedIn(server).bytes, kept);
 
-  // 72 MB each way: more than is kept.
+  // 72 MB each way: more than is kept, and kept while such values move.
   mxArray *large = numbered(3000, 3000, -5);
   ASSERT_EQ(engPutVariable(engine, "large", large), 0);
-  EXPECT_EQ(engSharedRegionBytes(engine), 0) << "the region kept a large value's pages";
-  EXPECT_EQ(mappedIn(server).count, 0);
+  EXPECT_GE(engSharedRegionBytes(engine), 72000000);
   back = engGetVariable(engine, "large");
   EXPECT_TRUE(sameData(large, back));
-  EXPECT_EQ(engSharedRegionBytes(engine), 0) << "the region kept a large value's pages";
-  EXPECT_EQ(mappedIn("self").count, 0);
-  EXPECT_EQ(engEvalString(engine, "printf('%d', isequal(large, reshape(-5 + (0:8999999), 3000, 3000)))"), 0);
-  EXPECT_STREQ(engLastOutput(engine, nullptr), "1");
+  EXPECT_GE(engSharedRegionBytes(engine), 72000000);
+  EXPECT_GE(regionMemory(), 72000000);
   mxDestroyArray(back);
 
-  // And the smaller values go on through it.
+  // A call without a large value gives it back; the smaller values go on through the rest.
+  EXPECT_EQ(engEvalString(engine, "printf('%d', isequal(large, reshape(-5 + (0:8999999), 3000, 3000)))"), 0);
+  EXPECT_STREQ(engLastOutput(engine, nullptr), "1");
+  EXPECT_EQ(engSharedRegionBytes(engine), kept) << "the region kept a large value's pages";
+  EXPECT_LE(regionMemory(), kept) << "the region kept a large value's pages";
+  // The server's view of the large one goes too, just after it has sent its reply.
+  EXPECT_TRUE(soon([&] { return mappedIn(server).bytes <= kept; }));
   back = engGetVariable(engine, "mid");
   EXPECT_TRUE(sameData(mid, back));
   EXPECT_EQ(engSharedRegionBytes(engine), kept);
-  EXPECT_LE(mappedIn(server).bytes, kept);  // the server's view of the large one is gone too
   mxDestroyArray(back);
   mxDestroyArray(mid);
   mxDestroyArray(large);
   engClose(engine);
 }
+
+// True when [data, data + bytes) lies in a mapping of the region in this process.
+bool inRegion(const void *data, std::size_t bytes) {
+  std::ifstream maps("/proc/self/maps");
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("memfd:tellurix-region") == std::string::npos) continue;
+    const std::uintptr_t from = std::stoull(line, nullptr, 16);
+    const std::uintptr_t to = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+    if (start >= from && start + bytes <= to) return true;
+  }
+  return false;
+}
+
+struct InPlaceCase {
+  const char *name;       // the variable's name (long ones put more ahead of the data)
+  mwSize m, n;
+  mxComplexity complexity;
+  const char *transport;  // TELLURIX_TRANSPORT
+  bool inPlace;           // made and read in the region
+};
+
+class InPlace : public SharedRegion, public ::testing::WithParamInterface<InPlaceCase> {};
+
+// A matrix made in the region is put without another copy, and a value read in place lies in
+// the region until the next call; both come out as Octave has them. Sessions on the pipe, and
+// matrices too small for the region, get NULL and go the ordinary way.
+TEST_P(InPlace, MatricesAreMadeAndReadInTheRegion) {
+  const InPlaceCase c = GetParam();
+  ::setenv("TELLURIX_TRANSPORT", c.transport, 1);
+  Engine *engine = engOpen(nullptr);
+  ::unsetenv("TELLURIX_TRANSPORT");
+  ASSERT_NE(engine, nullptr);
+  mxArray *made = engMatrixInSharedMemory(engine, c.m, c.n, c.complexity);
+  ASSERT_EQ(made != nullptr, c.inPlace);
+  if (!made) made = mxCreateDoubleMatrix(c.m, c.n, c.complexity);
+  const std::size_t count = c.m * c.n;
+  for (std::size_t i = 0; i < count; ++i) mxGetPr(made)[i] = 0.5 * static_cast<double>(i);
+  if (c.complexity == mxCOMPLEX)
+    for (std::size_t i = 0; i < count; ++i) mxGetPi(made)[i] = -static_cast<double>(i);
+  EXPECT_EQ(inRegion(mxGetPr(made), count * sizeof(double)), c.inPlace);
+  ASSERT_EQ(engPutVariable(engine, c.name, made), 0);
+  mxDestroyArray(made);
+
+  const std::string check = std::string("n = numel(") + c.name + "); printf('%d', isequal(" +
+                            c.name + "(:), (0:n-1)' * 0.5" +
+                            (c.complexity == mxCOMPLEX ? " - 1i * (0:n-1)'" : "") + "))";
+  ASSERT_EQ(engEvalString(engine, check.c_str()), 0);
+  EXPECT_STREQ(engLastOutput(engine, nullptr), "1") << engLastError(engine);
+
+  mxArray *read = engGetVariableInSharedMemory(engine, c.name);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(inRegion(mxGetPr(read), count * sizeof(double)), c.inPlace);
+  EXPECT_EQ(mxIsComplex(read), c.complexity == mxCOMPLEX);
+  bool same = mxGetM(read) == c.m && mxGetN(read) == c.n;
+  for (std::size_t i = 0; same && i < count; ++i)
+    same = mxGetPr(read)[i] == 0.5 * static_cast<double>(i) &&
+           (c.complexity == mxREAL || mxGetPi(read)[i] == -static_cast<double>(i));
+  EXPECT_TRUE(same) << "the value read in place differs from what was put";
+  mxDestroyArray(read);
+  // The session goes on as usual afterwards.
+  EXPECT_EQ(engEvalString(engine, "x = 1;"), 0);
+  engClose(engine);
+}
+
+const char kLongName[] = "a_name_of_the_longest_kind_a_workspace_allows_it_is_63_chars_xy";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InPlace,
+    ::testing::Values(InPlaceCase{"real", 500, 400, mxREAL, "shared", true},
+                      InPlaceCase{"cplx", 300, 700, mxCOMPLEX, "shared", true},
+                      InPlaceCase{kLongName, 1000, 9, mxCOMPLEX, "shared", true},
+                      InPlaceCase{"tall", 3000, 2000, mxCOMPLEX, "shared", true},
+                      InPlaceCase{"small", 20, 30, mxREAL, "shared", false},
+                      InPlaceCase{"piped", 500, 400, mxCOMPLEX, "pipe", false}),
+    [](const ::testing::TestParamInfo<InPlaceCase> &info) {
+      return std::string(info.param.name == kLongName ? "longName" : info.param.name) +
+             "_" + info.param.transport;
+    });
 
 // The server is killed while large values travel: each call either completes with the right
 // value or fails as on any dead engine; the region is gone with the session at once.

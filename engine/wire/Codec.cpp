@@ -118,7 +118,8 @@ private:
   bool failed(const std::string &message) { return fail(_error, message); }
   bool read(void *buffer, std::uint64_t size);
   bool skipPadding(std::uint64_t size);
-  bool block(Block &block, std::uint64_t size);
+  // mayBorrow: the data may stay where the source lends it from.
+  bool block(Block &block, std::uint64_t size, bool mayBorrow = false);
   bool plainData(Value &value, std::uint64_t count);
   bool sparseData(Value &value);
   bool children(Value &value, std::uint64_t count, std::uint32_t depth);
@@ -143,8 +144,13 @@ bool Decoder::skipPadding(std::uint64_t size) {
   return read(padding, paddedTo8(size) - size);
 }
 
-bool Decoder::block(Block &block, std::uint64_t size) {
+bool Decoder::block(Block &block, std::uint64_t size, bool mayBorrow) {
   if (size > _left) return failed("value runs past the end of its frame");
+  if (const void *lent = mayBorrow && size > 0 ? _in.lend(static_cast<std::size_t>(size)) : nullptr) {
+    block = Block::borrowed(lent, static_cast<std::size_t>(size));
+    _left -= size;
+    return skipPadding(size);
+  }
   block = Block::allocated(_allocator, static_cast<std::size_t>(size));
   if (!block.data()) return failed("out of memory");
   return read(block.data(), size) && skipPadding(size);
@@ -178,8 +184,10 @@ bool Decoder::plainData(Value &value, std::uint64_t count) {
   if (!multiply(count, elementBytes(value.classId), bytes) ||
       (value.isComplex && bytes > _left / 2))
     return failed("value runs past the end of its frame");
-  if (!block(value.real, bytes)) return false;
-  if (value.isComplex && !block(value.imag, bytes)) return false;
+  // Logical data is rewritten below, so it is always a copy of its own.
+  const bool mayBorrow = value.classId != ClassId::Logical;
+  if (!block(value.real, bytes, mayBorrow)) return false;
+  if (value.isComplex && !block(value.imag, bytes, mayBorrow)) return false;
   if (value.classId == ClassId::Logical) normaliseLogical(value.real, count);
   return true;
 }

@@ -67,6 +67,12 @@ public:
   virtual ~Source() = default;
   // False at end of input or on error.
   virtual bool read(void *buffer, std::size_t size) = 0;
+  // The next size bytes where they lie, consumed without a copy, for a source that can lend
+  // them (and its reader's promise to keep them as they are); nullptr otherwise.
+  virtual const void *lend(std::size_t size) {
+    (void)size;
+    return nullptr;
+  }
 };
 
 class MemorySource : public Source {

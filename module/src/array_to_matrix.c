@@ -75,6 +75,11 @@ static int fill_parts(mxArray *matrix, PyArrayObject *array, size_t rows, size_t
 
 mxArray *array_to_matrix(PyArrayObject *array)
 {
+    return array_to_matrix_for(array, NULL);
+}
+
+mxArray *array_to_matrix_for(PyArrayObject *array, Engine *engine)
+{
     int rank = PyArray_NDIM(array);
     if (rank > 2) {
         set_error_plain("Only 1D or 2D arrays are currently supported");
@@ -92,10 +97,15 @@ mxArray *array_to_matrix(PyArrayObject *array)
     size_t cols = rank == 2 ? (size_t)PyArray_DIM(array, 1) : 1;
     /* A zero-stride view can claim more elements than any address space holds. */
     int too_large = cols != 0 && rows > SIZE_MAX / sizeof(double) / cols;
-    mxArray *matrix = too_large ? NULL
-                                : mxCreateDoubleMatrix(rows, cols, PyTypeNum_ISCOMPLEX(type)
-                                                                       ? mxCOMPLEX
-                                                                       : mxREAL);
+    mxComplexity complexity = PyTypeNum_ISCOMPLEX(type) ? mxCOMPLEX : mxREAL;
+    /* Filled by our own copy alone, so no Python code runs while it is in shared memory. */
+    int own_copy = PyArray_ISNOTSWAPPED(array) && PyArray_ISALIGNED(array) &&
+                   (type == NPY_DOUBLE || type == NPY_CDOUBLE);
+    mxArray *matrix = NULL;
+    if (!too_large && engine != NULL && own_copy)
+        matrix = engMatrixInSharedMemory(engine, rows, cols, complexity);
+    if (!too_large && matrix == NULL)
+        matrix = mxCreateDoubleMatrix(rows, cols, complexity);
     if (matrix == NULL) {
         set_error_plain("Out of MATLAB memory");
         return NULL;

@@ -9,6 +9,18 @@
 #include "session_table.h"
 #include "to_python.h"
 
+/* What get gives for a matrix: a string, a double array, or NULL with the error set. */
+static PyObject *matrix_to_python_value(const mxArray *matrix)
+{
+    if (mxIsChar(matrix))
+        return matrix_to_string(matrix);
+    if (mxIsDouble(matrix))
+        return matrix_to_array(matrix);
+    set_error_formatted(PyExc_RuntimeError,
+                        "Only floating-point and character arrays are currently supported");
+    return NULL;
+}
+
 PyObject *tellurix_get(PyObject *self, PyObject *args)
 {
     (void)self;
@@ -26,29 +38,20 @@ PyObject *tellurix_get(PyObject *self, PyObject *args)
     }
     mxArray *matrix;
     Py_BEGIN_ALLOW_THREADS
-    matrix = engGetVariable(session_engine(s), name);
+    matrix = engGetVariableInSharedMemory(session_engine(s), name);
     Py_END_ALLOW_THREADS
+    /* Its data may lie in the memory the session shares with its engine: it is read while
+       the session is still held, before any other call can reuse that memory. */
+    PyObject *result = matrix == NULL ? NULL : matrix_to_python_value(matrix);
+    mxDestroyArray(matrix);
     int interrupted = engine_call_end(&call) < 0;
     session_release(s);
     if (interrupted) {
-        mxDestroyArray(matrix);
+        Py_XDECREF(result);
         return NULL;
     }
-    if (matrix == NULL) {
+    if (matrix == NULL)
         set_error_formatted(PyExc_RuntimeError, "Unable to get matrix from MATLAB workspace");
-        return NULL;
-    }
-    PyObject *result;
-    if (mxIsChar(matrix)) {
-        result = matrix_to_string(matrix);
-    } else if (mxIsDouble(matrix)) {
-        result = matrix_to_array(matrix);
-    } else {
-        set_error_formatted(PyExc_RuntimeError,
-                            "Only floating-point and character arrays are currently supported");
-        result = NULL;
-    }
-    mxDestroyArray(matrix);
     return result;
 }
 
@@ -65,12 +68,15 @@ PyObject *tellurix_put(PyObject *self, PyObject *args)
     session *s = session_acquire(handle);
     if (s == NULL)
         return NULL;
-    /* Our own reference, so the value outlives whatever the conversion calls back into. */
+    /* Our own reference, so the value outlives whatever the conversion calls back into. A
+       string becomes its matrix now; anything else the array it reads as, copied once the
+       session is held (straight into the memory it shares with its engine, where it can). */
     Py_INCREF(value);
-    mxArray *matrix = PyUnicode_Check(value) || PyBytes_Check(value) ? string_to_matrix(value)
-                                                                     : value_to_matrix(value);
+    int is_string = PyUnicode_Check(value) || PyBytes_Check(value);
+    mxArray *matrix = is_string ? string_to_matrix(value) : NULL;
+    PyArrayObject *array = is_string ? NULL : value_to_array(value);
     Py_DECREF(value);
-    if (matrix == NULL) {
+    if (matrix == NULL && array == NULL) {
         session_release(s);
         return NULL;
     }
@@ -78,16 +84,23 @@ PyObject *tellurix_put(PyObject *self, PyObject *args)
     if (engine_call_begin(&call, s, 0) < 0) {
         session_release(s);
         mxDestroyArray(matrix);
+        Py_XDECREF(array);
         return NULL;
     }
-    int status;
-    Py_BEGIN_ALLOW_THREADS
-    status = engPutVariable(session_engine(s), name, matrix);
-    Py_END_ALLOW_THREADS
-    int interrupted = engine_call_end(&call) < 0;
+    if (array != NULL) {
+        matrix = array_to_matrix_for(array, session_engine(s));
+        Py_DECREF(array);
+    }
+    int status = 1;
+    if (matrix != NULL) {
+        Py_BEGIN_ALLOW_THREADS
+        status = engPutVariable(session_engine(s), name, matrix);
+        Py_END_ALLOW_THREADS
+    }
+    int failed = engine_call_end(&call) < 0 || matrix == NULL;
     session_release(s);
     mxDestroyArray(matrix);
-    if (interrupted)
+    if (failed)
         return NULL;
     if (status != 0) {
         set_error_formatted(PyExc_RuntimeError, "Unable to put matrix into MATLAB workspace");

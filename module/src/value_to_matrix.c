@@ -1,19 +1,7 @@
-/* Values that are not strings to double matrices. */
+/* Values that are not strings to double matrices, through the NumPy array they read as. */
 #include "from_python.h"
 
 #include "errors.h"
-
-mxArray *value_to_matrix(PyObject *value)
-{
-    if (!tellurix_numpy_ready()) {
-        set_error_plain("Unable to perform this function without NumPy installed");
-        return NULL;
-    }
-    /* Only a plain ndarray is read in place; a subclass may redefine what its data means. */
-    if (PyArray_CheckExact(value))
-        return array_to_matrix((PyArrayObject *)value);
-    return object_to_matrix(value);
-}
 
 /* True when some imaginary part is not zero; NaN counts, so it is kept. */
 static int has_imaginary_part(PyArrayObject *values)
@@ -26,21 +14,39 @@ static int has_imaginary_part(PyArrayObject *values)
     return 0;
 }
 
-mxArray *object_to_matrix(PyObject *value)
+/* Numbers, sequences, ndarray subclasses: made a complex array by NumPy, and seen through
+   its real halves (a strided view, not a cast copy) when no imaginary part is set. */
+static PyArrayObject *object_to_array(PyObject *value)
 {
     PyArrayObject *values =
         (PyArrayObject *)PyArray_ContiguousFromObject(value, NPY_CDOUBLE, 0, 0);
-    if (values == NULL)
-        return NULL;
-    mxArray *matrix;
-    if (has_imaginary_part(values)) {
-        matrix = array_to_matrix(values);
-    } else {
-        /* The real halves, read in place through a strided view rather than cast to a copy. */
-        PyObject *real = PyObject_GetAttrString((PyObject *)values, "real");
-        matrix = real == NULL ? NULL : array_to_matrix((PyArrayObject *)real);
-        Py_XDECREF(real);
-    }
+    if (values == NULL || has_imaginary_part(values))
+        return values;
+    PyObject *real = PyObject_GetAttrString((PyObject *)values, "real");
     Py_DECREF(values);
+    return (PyArrayObject *)real;
+}
+
+PyArrayObject *value_to_array(PyObject *value)
+{
+    if (!tellurix_numpy_ready()) {
+        set_error_plain("Unable to perform this function without NumPy installed");
+        return NULL;
+    }
+    /* Only a plain ndarray is read in place; a subclass may redefine what its data means. */
+    if (PyArray_CheckExact(value)) {
+        Py_INCREF(value);
+        return (PyArrayObject *)value;
+    }
+    return object_to_array(value);
+}
+
+mxArray *value_to_matrix(PyObject *value)
+{
+    PyArrayObject *array = value_to_array(value);
+    if (array == NULL)
+        return NULL;
+    mxArray *matrix = array_to_matrix(array);
+    Py_DECREF(array);
     return matrix;
 }

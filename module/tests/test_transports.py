@@ -9,10 +9,19 @@ import tellurix
 REGION = "memfd:tellurix-region"
 
 
-def mapped_regions():
-    """Regions of shared memory mapped in this process, from the kernel's own list."""
+def region_mappings():
+    """(start, end) of each mapping of shared memory in this process, from the kernel."""
     with open("/proc/self/maps") as maps:
-        return sum(REGION in line for line in maps)
+        return [tuple(int(a, 16) for a in line.split()[0].split("-"))
+                for line in maps if REGION in line]
+
+
+def mapped_regions():
+    return len(region_mappings())
+
+
+def mapped_region_bytes():
+    return sum(end - start for start, end in region_mappings())
 
 
 @pytest.fixture(scope="module", params=["shared", "pipe"])
@@ -94,8 +103,11 @@ def test_largest_matrix_both_ways(session):
     back = tellurix.get(session, "L")
     np.testing.assert_array_equal(back, value)
     del back
-    # What the large value grew is given back whole as soon as it has been read.
-    assert mapped_regions() == 0
+    # The growth stays while such values move, and goes with the first call that moves none.
+    shared = mapped_regions() > 0
+    assert mapped_region_bytes() >= (value.nbytes if shared else 0)
+    tellurix.eval(session, "1;")
+    assert mapped_region_bytes() <= 32 << 20
 
 
 def test_a_statement_cannot_shrink_the_region_it_shares(session):
