@@ -62,10 +62,13 @@ LAYOUTS = {
     "inside padded rows": lambda v: placed(v, (v.shape[0] + 2, v.shape[1] + 3),
                                            np.s_[1:v.shape[0] + 1, 1:v.shape[1] + 1]),
 }
-# Around the copy's strip of 16 lines, odd and even, and one large enough (over 24 MB) to be
-# shared among threads.
-LAYOUT_SHAPES = [(1, 1), (1, 37), (37, 1), (2, 2), (3, 5), (16, 16), (17, 33), (40, 130),
-                 (0, 5), (1700, 1900)]
+# Every layout in shapes around the copy's strip of 16 lines, odd and even; and the layouts
+# the fast copies take in a shape large enough (over 24 MB) to be shared among threads.
+LAYOUT_CASES = [(shape, layout) for shape in [(1, 1), (1, 37), (37, 1), (2, 2), (3, 5), (16, 16),
+                                              (17, 33), (40, 130), (0, 5)]
+                for layout in sorted(LAYOUTS)]
+LAYOUT_CASES += [((1700, 1900), layout) for layout in ["C order", "Fortran order",
+                                                       "reversed columns"]]
 
 
 class ModuleFunctions:
@@ -112,8 +115,8 @@ def transfers(request, engine, session):
 
 
 @pytest.mark.parametrize("complex_values", [False, True], ids=["real", "complex"])
-@pytest.mark.parametrize("layout", sorted(LAYOUTS))
-@pytest.mark.parametrize("shape", LAYOUT_SHAPES, ids=lambda s: f"{s[0]}x{s[1]}")
+@pytest.mark.parametrize("shape, layout", LAYOUT_CASES,
+                         ids=[f"{shape[0]}x{shape[1]} {layout}" for shape, layout in LAYOUT_CASES])
 def test_layout_goes_in_column_major_order_and_comes_back(transfers, shape, layout,
                                                           complex_values):
     rng = np.random.default_rng(shape[0] * 1000 + shape[1])
