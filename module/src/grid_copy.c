@@ -6,6 +6,8 @@
    cores by whole lines of the outer direction. */
 #include "grid_copy.h"
 
+#include <stdint.h>
+
 #include "grid_kernels.h"
 #include "split_work.h"
 
@@ -74,14 +76,38 @@ static void reverse_outer(grid_job *job)
     pass->src_outer = -pass->src_outer;
 }
 
+static void advance_outer(grid_job *job, size_t lines)
+{
+    grid_pass *pass = &job->pass;
+    ptrdiff_t bytes_dst = (ptrdiff_t)lines * pass->dst_outer;
+    ptrdiff_t bytes_src = (ptrdiff_t)lines * pass->src_outer;
+    pass->dst = moved(pass->dst, bytes_dst);
+    pass->dst_imag = moved(pass->dst_imag, bytes_dst);
+    pass->src = moved_const(pass->src, bytes_src);
+    pass->src_imag = moved_const(pass->src_imag, bytes_src);
+    job->outer_count -= lines;
+}
+
 static void run_range(void *context, size_t begin, size_t end)
 {
     const grid_job *job = context;
     job->kernel(&job->pass, begin, end);
 }
 
-static void run(grid_job *job, size_t element_bytes)
+/* strided_side: where the strip kernels move whole cache lines, one element of `step` bytes
+   per outer line (NULL for the other kernels). The lines before its first cache line go
+   first, on their own, so that every strip of every thread's ranges starts on one: NumPy's
+   data seldom does. */
+static void run(grid_job *job, size_t element_bytes, const char *strided_side, size_t step)
 {
+    enum { CACHE_LINE = 64 };
+    size_t past = strided_side ? (uintptr_t)strided_side % CACHE_LINE : 0;
+    if (past != 0 && past % step == 0) {
+        size_t lead = (CACHE_LINE - past) / step;
+        lead = lead < job->outer_count ? lead : job->outer_count;
+        job->kernel(&job->pass, 0, lead);
+        advance_outer(job, lead);
+    }
     split_work(run_range, job, job->outer_count, GRID_STRIP,
                job->pass.inner_count * job->outer_count * element_bytes);
 }
@@ -99,11 +125,14 @@ void grid_copy(char *dst, ptrdiff_t dst_row, ptrdiff_t dst_col,
         reverse_inner(pass);
     if (pass->src_outer == -DOUBLE)
         reverse_outer(&job);
-    if (pass->dst_inner == DOUBLE && pass->src_inner == DOUBLE)
+    const char *strided_side = NULL;
+    if (pass->dst_inner == DOUBLE && pass->src_inner == DOUBLE) {
         job.kernel = grid_line_copies;
-    else if (pass->dst_inner == DOUBLE && pass->src_outer == DOUBLE)
+    } else if (pass->dst_inner == DOUBLE && pass->src_outer == DOUBLE) {
         job.kernel = grid_transpose_strips;
-    run(&job, DOUBLE);
+        strided_side = pass->src;
+    }
+    run(&job, DOUBLE, strided_side, DOUBLE);
 }
 
 void grid_split_complex(char *real, char *imag, ptrdiff_t dst_row, ptrdiff_t dst_col,
@@ -123,7 +152,7 @@ void grid_split_complex(char *real, char *imag, ptrdiff_t dst_row, ptrdiff_t dst
         return;
     }
     job.kernel = grid_split_strips;
-    run(&job, 2 * DOUBLE);
+    run(&job, 2 * DOUBLE, job.pass.src_outer == 2 * DOUBLE ? job.pass.src : NULL, 2 * DOUBLE);
 }
 
 void grid_join_complex(char *dst, ptrdiff_t dst_row, ptrdiff_t dst_col,
@@ -143,5 +172,5 @@ void grid_join_complex(char *dst, ptrdiff_t dst_row, ptrdiff_t dst_col,
         return;
     }
     job.kernel = grid_join_strips;
-    run(&job, 2 * DOUBLE);
+    run(&job, 2 * DOUBLE, job.pass.dst_outer == 2 * DOUBLE ? job.pass.dst : NULL, 2 * DOUBLE);
 }

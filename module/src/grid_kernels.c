@@ -36,18 +36,6 @@ static inline pair second_halves(pair a, pair b) { return __builtin_shuffle(a, b
 static inline void copy_double(char *to, const char *from) { memcpy(to, from, sizeof(double)); }
 
 enum { DOUBLE = sizeof(double), COMPLEX = 2 * sizeof(double), COMPLEX_STRIP = GRID_STRIP / 2 };
-enum { CACHE_LINE = 64 };
-
-/* Lines to take one at a time before the strips, so that each strip starts on a cache line
-   of its strided side, whose lines it moves whole; NumPy's data seldom starts on one. */
-static size_t lines_to_cache_line(const char *strided_side, ptrdiff_t step, size_t available)
-{
-    size_t past = (uintptr_t)strided_side % CACHE_LINE;
-    if (past == 0 || past % (size_t)step != 0)
-        return 0;
-    size_t lines = (CACHE_LINE - past) / (size_t)step;
-    return lines < available ? lines : available;
-}
 
 /* ---- transpose: dst steps one double along inner, src one double along outer ---- */
 
@@ -84,9 +72,6 @@ void grid_transpose_strips(const grid_pass *pass, size_t outer_begin, size_t out
     const ptrdiff_t dst_outer = pass->dst_outer, src_inner = pass->src_inner;
     const size_t count = pass->inner_count, paired = count & ~(size_t)1;
     size_t o = outer_begin;
-    for (size_t lead = o + lines_to_cache_line(src + o * DOUBLE, DOUBLE, outer_end - o); o < lead;
-         ++o)
-        transpose_single_line(dst + (ptrdiff_t)o * dst_outer, src + o * DOUBLE, src_inner, count);
     for (; o + GRID_STRIP <= outer_end; o += GRID_STRIP) {
         char *to = dst + (ptrdiff_t)o * dst_outer;
         const char *from = src + o * DOUBLE;
@@ -140,11 +125,6 @@ split_strip(const grid_pass *pass, size_t o, int width)
 void grid_split_strips(const grid_pass *pass, size_t outer_begin, size_t outer_end)
 {
     size_t o = outer_begin;
-    if (pass->src_outer == COMPLEX)
-        for (size_t lead = o + lines_to_cache_line(pass->src + o * COMPLEX, COMPLEX,
-                                                   outer_end - o);
-             o < lead; ++o)
-            split_strip(pass, o, 1);
     for (; o + COMPLEX_STRIP <= outer_end; o += COMPLEX_STRIP)
         split_strip(pass, o, COMPLEX_STRIP);
     for (; o < outer_end; ++o)
@@ -190,11 +170,6 @@ join_strip(const grid_pass *pass, size_t o, int width)
 void grid_join_strips(const grid_pass *pass, size_t outer_begin, size_t outer_end)
 {
     size_t o = outer_begin;
-    if (pass->dst_outer == COMPLEX)
-        for (size_t lead = o + lines_to_cache_line(pass->dst + o * COMPLEX, COMPLEX,
-                                                   outer_end - o);
-             o < lead; ++o)
-            join_strip(pass, o, 1);
     for (; o + COMPLEX_STRIP <= outer_end; o += COMPLEX_STRIP)
         join_strip(pass, o, COMPLEX_STRIP);
     for (; o < outer_end; ++o)

@@ -9,8 +9,10 @@
 #include <stdatomic.h>
 #include <unistd.h>
 
-/* Below this many bytes per thread a second thread costs more than it saves (module/bench). */
-#define BYTES_PER_THREAD ((size_t)12 << 20)
+/* Measured on two cores: a second thread takes a transpose of 8 MB from 15 to 19 GB/s when
+   the other core is free, one of 32 MB from 10 to 18; with less than 4 MB for each thread it
+   gains nothing. */
+#define BYTES_PER_THREAD ((size_t)4 << 20)
 /* Ranges per thread: enough that one thread held back by the scheduler leaves little undone. */
 enum { RANGES_PER_THREAD = 8, MOST_THREADS = 64 };
 

@@ -63,11 +63,11 @@ LAYOUTS = {
                                            np.s_[1:v.shape[0] + 1, 1:v.shape[1] + 1]),
 }
 # Every layout in shapes around the copy's strip of 16 lines, odd and even; and the layouts
-# the fast copies take in a shape large enough (over 24 MB) to be shared among threads.
+# the fast copies take in a shape large enough (over 8 MB) to be shared among threads.
 LAYOUT_CASES = [(shape, layout) for shape in [(1, 1), (1, 37), (37, 1), (2, 2), (3, 5), (16, 16),
                                               (17, 33), (40, 130), (0, 5)]
                 for layout in sorted(LAYOUTS)]
-LAYOUT_CASES += [((1700, 1900), layout) for layout in ["C order", "Fortran order",
+LAYOUT_CASES += [((1030, 1100), layout) for layout in ["C order", "Fortran order",
                                                        "reversed columns"]]
 
 
