@@ -63,9 +63,8 @@ static int fill_parts(mxArray *matrix, PyArrayObject *array, size_t rows, size_t
         return 0;
     }
     if (native && type == NPY_CDOUBLE) {
-        grid_copy((char *)real, sizeof(double), part_col, data, row, col, rows, cols);
-        grid_copy((char *)mxGetPi(matrix), sizeof(double), part_col, data + sizeof(double), row,
-                  col, rows, cols);
+        grid_split_complex((char *)real, (char *)mxGetPi(matrix), sizeof(double), part_col, data,
+                           row, col, rows, cols);
         return 0;
     }
     if (PyTypeNum_ISCOMPLEX(type))

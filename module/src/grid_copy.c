@@ -1,59 +1,90 @@
-/* Row-major NumPy data and column-major MX data meet here. When both sides run the same
-   way the copy is memcpy; otherwise it is a transpose, done in square tiles small enough
-   that the tile's source lines and destination lines all stay in the L1 cache, so every
-   cache line fetched on the strided side is used whole before it is evicted. */
+/* Row-major NumPy data and column-major engine data meet here. Each copy names its two
+   directions for the kernels (grid_kernels.h): inner is the one the side that matters steps
+   through one element at a time. Both sides running the same way is memcpy; the transpose
+   between the two orders, and the split and join of complex numbers, have kernels of their
+   own; any other strides go through cache-sized tiles. Large copies are shared out among the
+   cores by whole lines of the outer direction. */
 #include "grid_copy.h"
 
-#include <string.h>
+#include "grid_kernels.h"
+#include "split_work.h"
 
-enum { TILE = 32 };
+enum { DOUBLE = sizeof(double) };
 
-static size_t min_size(size_t a, size_t b) { return a < b ? a : b; }
-
-static void line_copy(char *dst, ptrdiff_t dst_step, const char *src, ptrdiff_t src_step,
-                      size_t count)
-{
-    if (dst_step == sizeof(double) && src_step == sizeof(double)) {
-        memcpy(dst, src, count * sizeof(double));
-        return;
-    }
-    for (size_t i = 0; i < count; ++i)
-        memcpy(dst + (ptrdiff_t)i * dst_step, src + (ptrdiff_t)i * src_step, sizeof(double));
-}
-
-/* One tile, walking the destination's contiguous direction (inner) in order. */
-static void tile_copy(char *dst, ptrdiff_t dst_inner, ptrdiff_t dst_outer,
-                      const char *src, ptrdiff_t src_inner, ptrdiff_t src_outer,
-                      size_t inner_count, size_t outer_count)
-{
-    for (size_t o = 0; o < outer_count; ++o) {
-        char *d = dst + (ptrdiff_t)o * dst_outer;
-        const char *s = src + (ptrdiff_t)o * src_outer;
-        for (size_t i = 0; i < inner_count; ++i) {
-            double value;
-            memcpy(&value, s + (ptrdiff_t)i * src_inner, sizeof value);
-            memcpy(d + (ptrdiff_t)i * dst_inner, &value, sizeof value);
-        }
-    }
-}
-
-static void tiled_copy(char *dst, ptrdiff_t dst_inner, ptrdiff_t dst_outer,
-                       const char *src, ptrdiff_t src_inner, ptrdiff_t src_outer,
-                       size_t inner_count, size_t outer_count)
-{
-    for (size_t o0 = 0; o0 < outer_count; o0 += TILE) {
-        size_t outer_n = min_size(TILE, outer_count - o0);
-        for (size_t i0 = 0; i0 < inner_count; i0 += TILE) {
-            size_t inner_n = min_size(TILE, inner_count - i0);
-            tile_copy(dst + (ptrdiff_t)i0 * dst_inner + (ptrdiff_t)o0 * dst_outer, dst_inner,
-                      dst_outer,
-                      src + (ptrdiff_t)i0 * src_inner + (ptrdiff_t)o0 * src_outer, src_inner,
-                      src_outer, inner_n, outer_n);
-        }
-    }
-}
+typedef struct {
+    grid_kernel *kernel;
+    grid_pass pass;
+    size_t outer_count;
+} grid_job;
 
 static ptrdiff_t magnitude(ptrdiff_t stride) { return stride < 0 ? -stride : stride; }
+
+/* A single row or column runs along its length; otherwise inner is the direction in which
+   the given layout steps least. */
+static int rows_are_inner(ptrdiff_t row, ptrdiff_t col, size_t rows, size_t cols)
+{
+    if (rows == 1 || cols == 1)
+        return cols == 1;
+    return magnitude(row) <= magnitude(col);
+}
+
+static grid_job job_of(int rows_inner, char *dst, ptrdiff_t dst_row, ptrdiff_t dst_col,
+                       const char *src, ptrdiff_t src_row, ptrdiff_t src_col, size_t rows,
+                       size_t cols)
+{
+    grid_job job = {.kernel = grid_tiled_copy, .outer_count = rows_inner ? cols : rows};
+    job.pass = (grid_pass){
+        .dst = dst,
+        .src = src,
+        .dst_inner = rows_inner ? dst_row : dst_col,
+        .dst_outer = rows_inner ? dst_col : dst_row,
+        .src_inner = rows_inner ? src_row : src_col,
+        .src_outer = rows_inner ? src_col : src_row,
+        .inner_count = rows_inner ? rows : cols,
+    };
+    return job;
+}
+
+static char *moved(char *base, ptrdiff_t bytes) { return base ? base + bytes : NULL; }
+
+static const char *moved_const(const char *base, ptrdiff_t bytes)
+{
+    return base ? base + bytes : NULL;
+}
+
+/* The same elements, walked from the other end of the inner direction. */
+static void reverse_inner(grid_pass *pass)
+{
+    ptrdiff_t last = (ptrdiff_t)pass->inner_count - 1;
+    pass->dst = moved(pass->dst, last * pass->dst_inner);
+    pass->dst_imag = moved(pass->dst_imag, last * pass->dst_inner);
+    pass->src = moved_const(pass->src, last * pass->src_inner);
+    pass->src_imag = moved_const(pass->src_imag, last * pass->src_inner);
+    pass->dst_inner = -pass->dst_inner;
+    pass->src_inner = -pass->src_inner;
+}
+
+static void reverse_outer(grid_job *job)
+{
+    grid_pass *pass = &job->pass;
+    ptrdiff_t last = (ptrdiff_t)job->outer_count - 1;
+    pass->dst = moved(pass->dst, last * pass->dst_outer);
+    pass->src = moved_const(pass->src, last * pass->src_outer);
+    pass->dst_outer = -pass->dst_outer;
+    pass->src_outer = -pass->src_outer;
+}
+
+static void run_range(void *context, size_t begin, size_t end)
+{
+    const grid_job *job = context;
+    job->kernel(&job->pass, begin, end);
+}
+
+static void run(grid_job *job, size_t element_bytes)
+{
+    split_work(run_range, job, job->outer_count, GRID_STRIP,
+               job->pass.inner_count * job->outer_count * element_bytes);
+}
 
 void grid_copy(char *dst, ptrdiff_t dst_row, ptrdiff_t dst_col,
                const char *src, ptrdiff_t src_row, ptrdiff_t src_col,
@@ -61,34 +92,56 @@ void grid_copy(char *dst, ptrdiff_t dst_row, ptrdiff_t dst_col,
 {
     if (rows == 0 || cols == 0)
         return;
-    if (cols == 1) {
-        line_copy(dst, dst_row, src, src_row, rows);
-        return;
-    }
-    if (rows == 1) {
-        line_copy(dst, dst_col, src, src_col, cols);
-        return;
-    }
-    /* Name the directions after the destination: inner is the one it stores contiguously. */
-    int rows_inner = magnitude(dst_row) <= magnitude(dst_col);
-    ptrdiff_t dst_inner = rows_inner ? dst_row : dst_col;
-    ptrdiff_t dst_outer = rows_inner ? dst_col : dst_row;
-    ptrdiff_t src_inner = rows_inner ? src_row : src_col;
-    ptrdiff_t src_outer = rows_inner ? src_col : src_row;
-    size_t inner_count = rows_inner ? rows : cols;
-    size_t outer_count = rows_inner ? cols : rows;
+    grid_job job = job_of(rows_are_inner(dst_row, dst_col, rows, cols), dst, dst_row, dst_col,
+                          src, src_row, src_col, rows, cols);
+    grid_pass *pass = &job.pass;
+    if (pass->dst_inner < 0)
+        reverse_inner(pass);
+    if (pass->src_outer == -DOUBLE)
+        reverse_outer(&job);
+    if (pass->dst_inner == DOUBLE && pass->src_inner == DOUBLE)
+        job.kernel = grid_line_copies;
+    else if (pass->dst_inner == DOUBLE && pass->src_outer == DOUBLE)
+        job.kernel = grid_transpose_strips;
+    run(&job, DOUBLE);
+}
 
-    if (dst_inner == sizeof(double) && src_inner == sizeof(double)) {
-        /* Both sides run the same way: whole lines, or the whole block at once. */
-        ptrdiff_t line_bytes = (ptrdiff_t)(inner_count * sizeof(double));
-        if (dst_outer == line_bytes && src_outer == line_bytes) {
-            memcpy(dst, src, inner_count * outer_count * sizeof(double));
-            return;
-        }
-        for (size_t o = 0; o < outer_count; ++o)
-            memcpy(dst + (ptrdiff_t)o * dst_outer, src + (ptrdiff_t)o * src_outer,
-                   inner_count * sizeof(double));
+void grid_split_complex(char *real, char *imag, ptrdiff_t dst_row, ptrdiff_t dst_col,
+                        const char *src, ptrdiff_t src_row, ptrdiff_t src_col,
+                        size_t rows, size_t cols)
+{
+    if (rows == 0 || cols == 0)
+        return;
+    grid_job job = job_of(rows_are_inner(dst_row, dst_col, rows, cols), real, dst_row, dst_col,
+                          src, src_row, src_col, rows, cols);
+    job.pass.dst_imag = imag;
+    if (job.pass.dst_inner < 0)
+        reverse_inner(&job.pass);
+    if (job.pass.dst_inner != DOUBLE) {
+        grid_copy(real, dst_row, dst_col, src, src_row, src_col, rows, cols);
+        grid_copy(imag, dst_row, dst_col, src + DOUBLE, src_row, src_col, rows, cols);
         return;
     }
-    tiled_copy(dst, dst_inner, dst_outer, src, src_inner, src_outer, inner_count, outer_count);
+    job.kernel = grid_split_strips;
+    run(&job, 2 * DOUBLE);
+}
+
+void grid_join_complex(char *dst, ptrdiff_t dst_row, ptrdiff_t dst_col,
+                       const char *real, const char *imag, ptrdiff_t src_row, ptrdiff_t src_col,
+                       size_t rows, size_t cols)
+{
+    if (rows == 0 || cols == 0)
+        return;
+    grid_job job = job_of(rows_are_inner(src_row, src_col, rows, cols), dst, dst_row, dst_col,
+                          real, src_row, src_col, rows, cols);
+    job.pass.src_imag = imag;
+    if (job.pass.src_inner < 0)
+        reverse_inner(&job.pass);
+    if (job.pass.src_inner != DOUBLE) {
+        grid_copy(dst, dst_row, dst_col, real, src_row, src_col, rows, cols);
+        grid_copy(dst + DOUBLE, dst_row, dst_col, imag, src_row, src_col, rows, cols);
+        return;
+    }
+    job.kernel = grid_join_strips;
+    run(&job, 2 * DOUBLE);
 }

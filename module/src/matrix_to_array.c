@@ -34,10 +34,11 @@ PyObject *matrix_to_array(const mxArray *matrix)
     ptrdiff_t element = is_complex ? 2 * sizeof(double) : sizeof(double);
     ptrdiff_t row = element * (ptrdiff_t)cols;
     ptrdiff_t source_col = sizeof(double) * (ptrdiff_t)rows;
-    grid_copy(data, row, element, (const char *)mxGetPr(matrix), sizeof(double), source_col,
-              rows, cols);
+    const char *real = (const char *)mxGetPr(matrix);
     if (is_complex)
-        grid_copy(data + sizeof(double), row, element, (const char *)mxGetPi(matrix),
-                  sizeof(double), source_col, rows, cols);
+        grid_join_complex(data, row, element, real, (const char *)mxGetPi(matrix),
+                          sizeof(double), source_col, rows, cols);
+    else
+        grid_copy(data, row, element, real, sizeof(double), source_col, rows, cols);
     return array;
 }

@@ -81,11 +81,12 @@ static void fill_from_native(mxArray *matrix, PyArrayObject *array, int is_compl
     size_t rows = (size_t)PyArray_DIM(array, 0), cols = (size_t)PyArray_DIM(array, 1);
     ptrdiff_t part_col = (ptrdiff_t)(rows * sizeof(double));
     const char *data = PyArray_BYTES(array);
-    grid_copy(mxGetData(matrix), sizeof(double), part_col, data, PyArray_STRIDE(array, 0),
-              PyArray_STRIDE(array, 1), rows, cols);
+    ptrdiff_t row = PyArray_STRIDE(array, 0), col = PyArray_STRIDE(array, 1);
     if (is_complex)
-        grid_copy(mxGetImagData(matrix), sizeof(double), part_col, data + sizeof(double),
-                  PyArray_STRIDE(array, 0), PyArray_STRIDE(array, 1), rows, cols);
+        grid_split_complex(mxGetData(matrix), mxGetImagData(matrix), sizeof(double), part_col,
+                           data, row, col, rows, cols);
+    else
+        grid_copy(mxGetData(matrix), sizeof(double), part_col, data, row, col, rows, cols);
 }
 
 int is_native_matrix(PyObject *value)
@@ -187,11 +188,13 @@ static int fill_array(PyArrayObject *result, const mxArray *matrix, int part_typ
         char *data = PyArray_BYTES(result);
         ptrdiff_t element = PyArray_ITEMSIZE(result);
         ptrdiff_t source_col = (ptrdiff_t)(rows * sizeof(double));
-        grid_copy(data, PyArray_STRIDE(result, 0), element, mxGetData(matrix), sizeof(double),
-                  source_col, rows, cols);
+        ptrdiff_t row = PyArray_STRIDE(result, 0);
         if (is_complex)
-            grid_copy(data + sizeof(double), PyArray_STRIDE(result, 0), element,
-                      mxGetImagData(matrix), sizeof(double), source_col, rows, cols);
+            grid_join_complex(data, row, element, mxGetData(matrix), mxGetImagData(matrix),
+                              sizeof(double), source_col, rows, cols);
+        else
+            grid_copy(data, row, element, mxGetData(matrix), sizeof(double), source_col, rows,
+                      cols);
         return 0;
     }
     const char *halves[2] = {"real", "imag"};
