@@ -75,18 +75,45 @@ static int copy_half_into_part(void *part, int part_type, PyArrayObject *array, 
     return status;
 }
 
+/* A native 2-D float64 or complex128 array into its matrix, by our own tiled copy alone. */
+static void fill_from_native(mxArray *matrix, PyArrayObject *array, int is_complex)
+{
+    size_t rows = (size_t)PyArray_DIM(array, 0), cols = (size_t)PyArray_DIM(array, 1);
+    ptrdiff_t part_col = (ptrdiff_t)(rows * sizeof(double));
+    const char *data = PyArray_BYTES(array);
+    ptrdiff_t row = PyArray_STRIDE(array, 0), col = PyArray_STRIDE(array, 1);
+    if (is_complex)
+        grid_split_complex(mxGetData(matrix), mxGetImagData(matrix), sizeof(double), part_col,
+                           data, row, col, rows, cols);
+    else
+        grid_copy(mxGetData(matrix), sizeof(double), part_col, data, row, col, rows, cols);
+}
+
+int is_native_matrix(PyObject *value)
+{
+    if (!PyArray_CheckExact(value))
+        return 0;
+    PyArrayObject *array = (PyArrayObject *)value;
+    return is_native_2d(array, NPY_DOUBLE) || is_native_2d(array, NPY_CDOUBLE);
+}
+
+mxArray *native_matrix_to_mx(PyArrayObject *array, Engine *engine)
+{
+    size_t rows = (size_t)PyArray_DIM(array, 0), cols = (size_t)PyArray_DIM(array, 1);
+    int is_complex = PyArray_TYPE(array) == NPY_CDOUBLE;
+    mxComplexity complexity = is_complex ? mxCOMPLEX : mxREAL;
+    mxArray *matrix = engMatrixInSharedMemory(engine, rows, cols, complexity);
+    if (matrix == NULL)
+        matrix = mxCreateDoubleMatrix(rows, cols, complexity);
+    if (matrix != NULL && rows * cols > 0)
+        fill_from_native(matrix, array, is_complex);
+    return matrix;
+}
+
 static int fill_from_array(mxArray *matrix, PyArrayObject *array, int part_type, int is_complex)
 {
     if (is_native_2d(array, NPY_DOUBLE) || is_native_2d(array, NPY_CDOUBLE)) {
-        size_t rows = (size_t)PyArray_DIM(array, 0), cols = (size_t)PyArray_DIM(array, 1);
-        ptrdiff_t part_col = (ptrdiff_t)(rows * sizeof(double));
-        const char *data = PyArray_BYTES(array);
-        ptrdiff_t row = PyArray_STRIDE(array, 0), col = PyArray_STRIDE(array, 1);
-        if (is_complex)
-            grid_split_complex(mxGetData(matrix), mxGetImagData(matrix), sizeof(double), part_col,
-                               data, row, col, rows, cols);
-        else
-            grid_copy(mxGetData(matrix), sizeof(double), part_col, data, row, col, rows, cols);
+        fill_from_native(matrix, array, is_complex);
         return 0;
     }
     if (!is_complex)

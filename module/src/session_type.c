@@ -172,6 +172,9 @@ static void drop_outcome(call_outcome *outcome)
 
 /* What a call does with the engine, run without the interpreter lock; non-zero: it failed. */
 typedef int (*engine_step)(Engine *engine, void *context);
+/* What it does next with the interpreter lock, the session still held (reading what the
+   step left in the memory the session shares with its engine); -1 with an exception set. */
+typedef int (*held_step)(void *context);
 
 /* Holds the session and runs step as one engine call: the interpreter lock released, Ctrl-C
    and the time limit watched, and with show_output what the engine prints going to
@@ -179,7 +182,8 @@ typedef int (*engine_step)(Engine *engine, void *context);
    the call ended in set: a closed session, KeyboardInterrupt, TimeoutError, or the stream's
    own failure (the interrupt wins over the stream). */
 static int run_call(SessionObject *self, tellurix_state *state, double timeout, int show_output,
-                    engine_step step, void *context, const char *fallback, call_outcome *outcome)
+                    engine_step step, held_step then, void *context, const char *fallback,
+                    call_outcome *outcome)
 {
     session *held = hold(self, state);
     if (held == NULL)
@@ -198,7 +202,8 @@ static int run_call(SessionObject *self, tellurix_state *state, double timeout, 
     failed = step(engine, context) != 0;
     Py_END_ALLOW_THREADS
     record_outcome(outcome, engine, failed, fallback);
-    int broken = show_output && live_output_end(&live) < 0;
+    int broken = then != NULL && then(context) < 0;
+    broken = (show_output && live_output_end(&live) < 0) || broken;
     broken = engine_call_end(&call) < 0 || broken;
     session_release(held);
     if (broken)
@@ -225,7 +230,7 @@ static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *
         return NULL;
     tellurix_state *state = state_of(self);
     call_outcome outcome;
-    if (run_call(self, state, timeout, 1, evaluate, (void *)statement,
+    if (run_call(self, state, timeout, 1, evaluate, NULL, (void *)statement,
                  "the statement failed", &outcome) < 0)
         return NULL;
     PyObject *result = finish(&outcome, state, Py_NewRef(Py_None));
@@ -256,61 +261,81 @@ static const char *name_of(PyObject *name)
 
 typedef struct {
     const char *name;
-    mxArray *array; /* what get read, or what put writes */
+    mxArray *array;         /* what get read, or what put writes */
+    PyArrayObject *native;  /* put: a native matrix copied once the session is held */
+    tellurix_state *state;
+    PyObject *value;        /* get: what the array became */
 } variable_transfer;
 
 static int read_variable(Engine *engine, void *context)
 {
     variable_transfer *transfer = context;
-    transfer->array = engGetVariable(engine, transfer->name);
+    transfer->array = engGetVariableInSharedMemory(engine, transfer->name);
     return transfer->array == NULL;
+}
+
+/* The array read may lie in the memory the session shares with its engine: it becomes a
+   Python value before any other call can reuse that memory. */
+static int convert_read_variable(void *context)
+{
+    variable_transfer *transfer = context;
+    if (transfer->array == NULL)
+        return 0;
+    transfer->value = mx_to_python(transfer->array, transfer->state);
+    mxDestroyArray(transfer->array);
+    transfer->array = NULL;
+    return transfer->value == NULL ? -1 : 0;
 }
 
 static int write_variable(Engine *engine, void *context)
 {
     variable_transfer *transfer = context;
-    return engPutVariable(engine, transfer->name, transfer->array) != 0;
+    if (transfer->native != NULL)
+        transfer->array = native_matrix_to_mx(transfer->native, engine);
+    return transfer->array == NULL || engPutVariable(engine, transfer->name, transfer->array) != 0;
 }
 
 static PyObject *get_value(SessionObject *self, PyObject *name)
 {
-    variable_transfer transfer = {name_of(name), NULL};
+    tellurix_state *state = state_of(self);
+    variable_transfer transfer = {name_of(name), NULL, NULL, state, NULL};
     if (transfer.name == NULL)
         return NULL;
-    tellurix_state *state = state_of(self);
     call_outcome outcome;
-    int broken = run_call(self, state, 0, 0, read_variable, &transfer,
+    int broken = run_call(self, state, 0, 0, read_variable, convert_read_variable, &transfer,
                           "the value could not be read", &outcome) < 0;
-    if (broken || transfer.array == NULL) {
-        mxDestroyArray(transfer.array); /* read just before a Ctrl-C */
-        if (!broken && !outcome.gone &&
-            PyUnicode_CompareWithASCIIString(outcome.identifier, "Octave:undefined-function") == 0) {
-            drop_outcome(&outcome);
-            PyErr_SetObject(PyExc_KeyError, name);
-            return NULL;
-        }
-        return broken ? NULL : finish(&outcome, state, NULL);
+    if (broken) {
+        Py_XDECREF(transfer.value); /* read just before a Ctrl-C */
+        return NULL;
     }
-    PyObject *value = finish(&outcome, state, mx_to_python(transfer.array, state));
-    mxDestroyArray(transfer.array);
-    return value;
+    if (transfer.value == NULL && !outcome.gone &&
+        PyUnicode_CompareWithASCIIString(outcome.identifier, "Octave:undefined-function") == 0) {
+        drop_outcome(&outcome);
+        PyErr_SetObject(PyExc_KeyError, name);
+        return NULL;
+    }
+    return finish(&outcome, state, transfer.value);
 }
 
 static int put_value(SessionObject *self, PyObject *name, PyObject *value)
 {
-    variable_transfer transfer = {name_of(name), NULL};
+    tellurix_state *state = state_of(self);
+    variable_transfer transfer = {name_of(name), NULL, NULL, state, NULL};
     if (transfer.name == NULL)
         return -1;
-    tellurix_state *state = state_of(self);
-    transfer.array = python_to_mx(value, state);
-    if (transfer.array == NULL)
+    /* A plain float64 or complex128 matrix is copied once the session is held, straight into
+       the memory it shares with its engine; anything else is converted now. */
+    if (is_native_matrix(value))
+        transfer.native = (PyArrayObject *)Py_NewRef(value);
+    else if ((transfer.array = python_to_mx(value, state)) == NULL)
         return -1;
     call_outcome outcome;
-    PyObject *done = run_call(self, state, 0, 0, write_variable, &transfer,
+    PyObject *done = run_call(self, state, 0, 0, write_variable, NULL, &transfer,
                               "the value could not be written", &outcome) < 0
                          ? NULL
                          : finish(&outcome, state, Py_NewRef(Py_None));
     mxDestroyArray(transfer.array);
+    Py_XDECREF(transfer.native);
     Py_XDECREF(done);
     return done == NULL ? -1 : 0;
 }
@@ -339,8 +364,8 @@ static PyObject *call_engine(SessionObject *self, tellurix_state *state, const c
     if (call.results == NULL)
         return PyErr_NoMemory();
     call_outcome outcome;
-    int broken = run_call(self, state, timeout, 1, call_function, &call, "the call failed",
-                          &outcome) < 0;
+    int broken = run_call(self, state, timeout, 1, call_function, NULL, &call,
+                          "the call failed", &outcome) < 0;
     int failed = broken || outcome.failed;
     PyObject *values = failed ? Py_NewRef(Py_None) : PyTuple_New(nargout);
     for (int i = 0; i < nargout; ++i) {

@@ -5,6 +5,7 @@
 
 #include "numpy_api.h"
 
+#include "engine.h"
 #include "matrix.h"
 #include "module_state.h"
 
@@ -14,6 +15,14 @@ mxArray *python_to_mx(PyObject *value, tellurix_state *state);
 /* A new reference, or NULL with an exception set: EngineError naming a class that cannot be
    converted (function handles, objects). */
 PyObject *mx_to_python(const mxArray *array, tellurix_state *state);
+
+/* True for an exact ndarray of native float64 or complex128 with two dimensions: the arrays
+   native_matrix_to_mx converts. */
+int is_native_matrix(PyObject *value);
+/* Such an array as a double matrix, made in the memory engine shares with its server where
+   it can (valid until the session's next call), else a new one; NULL when memory runs out.
+   Runs without the interpreter lock (the caller holds a reference to array). */
+mxArray *native_matrix_to_mx(PyArrayObject *array, Engine *engine);
 
 /* The per-kind conversions the two above dispatch to. */
 mxArray *numeric_array_to_mx(PyArrayObject *array);

@@ -120,3 +120,38 @@ def test_a_statement_cannot_shrink_the_region_it_shares(session):
     # Refused where there is a region; on the pipe there is none to find.
     assert tellurix.get(session, "status")[0] == (1.0 if shared else 0.0)
     np.testing.assert_array_equal(tellurix.get(session, "G"), BASE)
+
+
+SESSION_VALUES = {
+    "real matrix": BASE,
+    "complex matrix": BASE + 1j * BASE[::-1],
+    "transposed view": BASE.T,
+    "stepped complex view": (BASE - 2j * BASE)[::3, ::-2],
+    "large matrix": np.arange(2000 * 1500, dtype=np.float64).reshape(2000, 1500) - 1e6,
+    "single matrix": BASE.astype(np.float32),
+    "cell of matrices": tellurix.CellRow([BASE, BASE.astype(np.int16), "text"]),
+    "struct with a matrix": {"m": BASE + 1j, "n": 2.0},
+}
+
+
+def same_value(got, sent):
+    if isinstance(sent, dict):
+        return got.keys() == sent.keys() and all(same_value(got[k], sent[k]) for k in sent)
+    if isinstance(sent, (list, tuple)):
+        return len(got) == len(sent) and all(same_value(g, s) for g, s in zip(got, sent))
+    if isinstance(sent, str):
+        return got == sent
+    return np.array_equal(np.asarray(got), np.asarray(sent)) and np.asarray(got).dtype == np.asarray(sent).dtype
+
+
+@pytest.mark.parametrize("transport", ["shared", "pipe"])
+def test_session_values_arrive_as_sent(monkeypatch, transport):
+    monkeypatch.setenv("TELLURIX_TRANSPORT", transport)
+    with tellurix.Session() as s:
+        for what, value in SESSION_VALUES.items():
+            s["v"] = value
+            assert same_value(s["v"], value), what
+            # Octave's own view of it agrees: the data was not changed on the way in.
+            if isinstance(value, np.ndarray):
+                s.eval("t = sum(double(v(:)));")
+                assert s["t"] == pytest.approx(value.astype(np.complex128).sum()), what
