@@ -322,12 +322,20 @@ TEST_F(EngineSession, InterruptStopsAStatementAndTheEngineGoesOn) {
   EXPECT_EQ(output(_engine), "1\n");
   EXPECT_STREQ(engLastError(_engine), "");
 
+  // The interrupt goes once the statement shows it runs (an earlier one would be forgotten).
+  std::atomic<bool> running{false};
+  engSetOutputCallback(
+      _engine, [](const char *, size_t, void *flag) { static_cast<std::atomic<bool> *>(flag)->store(true); },
+      &running);
   std::atomic<int> result{-1};
   const Clock::time_point start = Clock::now();
-  std::thread busy([&] { result = engEvalString(_engine, "t0 = tic; while toc(t0) < 30, end"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::thread busy([&] {
+    result = engEvalString(_engine, "disp('running'); t0 = tic; while toc(t0) < 30, end");
+  });
+  while (!running && secondsSince(start) < 20) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ::kill(static_cast<pid_t>(pid), SIGINT);
   busy.join();
+  engSetOutputCallback(_engine, nullptr, nullptr);
   EXPECT_EQ(result, 0);
   EXPECT_LT(secondsSince(start), 10.0);
   EXPECT_STRNE(engLastError(_engine), "");
