@@ -114,7 +114,8 @@ bool placeInRegion(const SharedRegion &region, const std::vector<iovec> &payload
     }
     at += piece.iov_len;
   }
-  return true;
+  // Growing the region could move its mapping from under the pieces that lie in it.
+  return !placed || start + at <= region.mappedBytes();
 }
 
 // Lays the payload into the region: the pieces that are not there already are copied.

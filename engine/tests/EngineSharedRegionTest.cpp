@@ -245,6 +245,38 @@ INSTANTIATE_TEST_SUITE_P(
              "_" + info.param.transport;
     });
 
+// Arrays read in place can be sent on as they are, as a value or beside larger arguments that
+// make the region grow (which must not move it from under them).
+TEST_F(SharedRegion, ArraysReadInPlaceCanBeSentOn) {
+  Engine *engine = engOpen(nullptr);
+  ASSERT_NE(engine, nullptr);
+  mxArray *sent = numbered(1000, 1000, 7);
+  ASSERT_EQ(engPutVariable(engine, "a", sent), 0);
+  mxArray *lent = engGetVariableInSharedMemory(engine, "a");
+  ASSERT_NE(lent, nullptr);
+  ASSERT_TRUE(inRegion(mxGetPr(lent), 1000 * 1000 * sizeof(double)));
+  ASSERT_EQ(engPutVariable(engine, "b", lent), 0);
+  mxArray *back = engGetVariable(engine, "b");
+  EXPECT_TRUE(sameData(sent, back));
+  mxDestroyArray(back);
+
+  lent = (mxDestroyArray(lent), engGetVariableInSharedMemory(engine, "a"));
+  ASSERT_NE(lent, nullptr);
+  mxArray *wide = numbered(1000, 5000, -1);  // 40 MB after the lent 8 MB
+  const mxArray *arguments[2] = {lent, wide};
+  mxArray *joined = nullptr;
+  ASSERT_EQ(engCallFunction(engine, "horzcat", 1, 2, arguments, &joined), 0) << engLastError(engine);
+  ASSERT_NE(joined, nullptr);
+  ASSERT_EQ(mxGetN(joined), 6000u);
+  EXPECT_EQ(std::memcmp(mxGetPr(joined), mxGetPr(sent), 1000 * 1000 * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(mxGetPr(joined) + 1000 * 1000, mxGetPr(wide), 1000 * 5000 * sizeof(double)), 0);
+  mxDestroyArray(joined);
+  mxDestroyArray(lent);
+  mxDestroyArray(wide);
+  mxDestroyArray(sent);
+  engClose(engine);
+}
+
 // The server is killed while large values travel: each call either completes with the right
 // value or fails as on any dead engine; the region is gone with the session at once.
 TEST_F(SharedRegion, ServerDyingMidTransferEndsTheSessionCleanly) {
