@@ -3,6 +3,7 @@
 #include "SharedRegion.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <fcntl.h>
 #include <linux/falloc.h>
@@ -44,15 +45,15 @@ void populate(char *start, std::size_t bytes, int advice) { ::madvise(start, byt
 SharedRegion &SharedRegion::operator=(SharedRegion &&other) noexcept {
   if (this != &other) {
     close();
-    _fd = other._fd;
-    _base = other._base;
-    _mapped = other._mapped;
-    _ready = other._ready;
-    _largeFrame = other._largeFrame;
-    _grown = other._grown;
-    _keptEnd = other._keptEnd;
-    other._fd = -1;
-    other.forget();
+    // The mapping and descriptor change hands: the moved-from region lets go without
+    // unmapping or closing them.
+    _fd = std::exchange(other._fd, -1);
+    _base = std::exchange(other._base, nullptr);
+    _mapped = std::exchange(other._mapped, 0);
+    _ready = std::exchange(other._ready, 0);
+    _largeFrame = std::exchange(other._largeFrame, false);
+    _grown = std::exchange(other._grown, false);
+    _keptEnd = std::exchange(other._keptEnd, 0);
   }
   return *this;
 }
@@ -163,12 +164,7 @@ void SharedRegion::forgetAbove(std::size_t bytes) {
   _ready = std::min(_ready, bytes);
 }
 
-void SharedRegion::forget() {
-  if (_base) ::munmap(_base, _mapped);
-  _base = nullptr;
-  _mapped = 0;
-  _ready = 0;
-}
+void SharedRegion::forget() { forgetAbove(0); }
 
 void SharedRegion::close() {
   forget();
