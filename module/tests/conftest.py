@@ -1,5 +1,7 @@
 """Shared fixtures: real engine sessions and a look at the processes they run."""
 import os
+import signal
+import threading
 import time
 
 import pytest
@@ -101,3 +103,20 @@ def open_with_pids(*start):
     before = set(descendant_pids())
     handle = tellurix.open(*start)
     return handle, [p for p in descendant_pids() if p not in before and process_running(p)]
+
+
+def stop_server(handle, resume_after=None):
+    """Stops the engine server of a module handle (a Session's .handle works too) with
+    SIGSTOP, and lets it go on after resume_after seconds if given and it still exists.
+    Returns its pid."""
+    tellurix.eval(handle, "server = getpid();")
+    server = int(tellurix.get(handle, "server")[0])
+    os.kill(server, signal.SIGSTOP)
+    if resume_after is not None:
+        def go_on():
+            try:
+                os.kill(server, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+        threading.Timer(resume_after, go_on).start()
+    return server

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import tellurix
-from conftest import descendant_pids, process_running
+from conftest import descendant_pids, process_running, stop_server
 
 FAKE = os.path.join(os.path.dirname(__file__), "fake_engine.py")
 
@@ -36,11 +36,6 @@ def test_ctrl_c_interrupts_the_statement_and_keeps_the_session(engine, statement
     assert tellurix.get(engine, "before") == "text"
     tellurix.eval(engine, "after = kept + 1;")
     assert tellurix.get(engine, "after").tolist() == [18.0]
-
-
-def stop_server(handle):
-    tellurix.eval(handle, "server = getpid();")
-    os.kill(int(tellurix.get(handle, "server")[0]), signal.SIGSTOP)
 
 
 # How an engine comes not to answer a first Ctrl-C, and what makes it so.
@@ -78,12 +73,9 @@ def test_ctrl_c_during_a_large_put_leaves_the_old_value_or_the_new_whole(monkeyp
         old = np.arange(6.0).reshape(2, 3)
         new = np.ones((4000, 2000))
         tellurix.put(handle, "v", old)
-        tellurix.eval(handle, "server = getpid();")
-        server = int(tellurix.get(handle, "server")[0])
         # A stopped server fills the pipe, so on the pipe the Ctrl-C surely lands while the
         # data goes out; the shared region takes the value whole at once.
-        os.kill(server, signal.SIGSTOP)
-        threading.Timer(0.8, os.kill, (server, signal.SIGCONT)).start()
+        stop_server(handle, resume_after=0.8)
         sigint_after(0.3)
         with pytest.raises(KeyboardInterrupt):
             tellurix.put(handle, "v", new)
@@ -149,14 +141,6 @@ def test_ctrl_c_interrupts_a_session_call_and_keeps_it():
         assert session["kept"] == 9.0
 
 
-def stopped_session_server(session):
-    """Stops a Session's server; it goes on after SIGCONT."""
-    session.eval("server = getpid();")
-    server = int(session["server"])
-    os.kill(server, signal.SIGSTOP)
-    return server
-
-
 LARGE = np.ones((4000, 2000))
 
 # Session calls that wait on a stopped server until Ctrl-C breaks them.
@@ -170,21 +154,11 @@ SESSION_WAITS = {
 }
 
 
-def continue_later(server, seconds):
-    """Lets a stopped server go on after seconds, if it still exists then."""
-    def go_on():
-        try:
-            os.kill(server, signal.SIGCONT)
-        except ProcessLookupError:
-            pass
-    threading.Timer(seconds, go_on).start()
-
-
 @pytest.mark.parametrize("how", sorted(SESSION_WAITS))
 def test_second_ctrl_c_gives_up_a_session_call_on_a_stopped_server(how):
     with tellurix.Session() as session:
         session["kept"] = 3.0
-        continue_later(stopped_session_server(session), 4.0)  # in case nothing gives up
+        stop_server(session.handle, resume_after=4.0)  # goes on in case nothing gives up
         sigint_after(0.3, 0.8)
         started = time.monotonic()
         with pytest.raises(KeyboardInterrupt):
@@ -199,7 +173,7 @@ def test_second_ctrl_c_gives_up_a_session_call_on_a_stopped_server(how):
 def test_ctrl_c_during_a_session_put_leaves_the_old_value_or_the_new_whole(how):
     with tellurix.Session() as session:
         session["kept"] = 3.0
-        continue_later(stopped_session_server(session), 0.8)
+        stop_server(session.handle, resume_after=0.8)
         sigint_after(0.3)
         with pytest.raises(KeyboardInterrupt):
             SESSION_WAITS[how](session)

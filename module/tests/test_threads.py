@@ -2,8 +2,6 @@
 session from several threads are serialised (each gets its own reply), and a call on a
 session made from Python code that a call on that same session runs (a stream showing its
 output) is refused rather than left waiting on itself."""
-import os
-import signal
 import sys
 import threading
 import time
@@ -12,6 +10,7 @@ import numpy as np
 import pytest
 
 import tellurix
+from conftest import stop_server
 
 
 def test_threads_sharing_a_session_get_their_own_results(engine):
@@ -62,10 +61,7 @@ def test_threads_sharing_a_session_object_get_their_own_results():
 
 def stopped_for_a_second(session, call):
     """Makes call on session while its server is stopped for a second."""
-    session.eval("server = getpid();")
-    server = int(session["server"])
-    os.kill(server, signal.SIGSTOP)
-    threading.Timer(1.0, os.kill, (server, signal.SIGCONT)).start()
+    stop_server(session.handle, resume_after=1.0)
     call(session)
 
 
