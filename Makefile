@@ -4,7 +4,7 @@ SANITIZE_DIR ?= build-sanitize
 DEMO ?= tetheredLens
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize bench clean
+.PHONY: all deps configure build run test docs sanitize bench clean
 
 all: build
 
@@ -23,6 +23,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The tellurix and Ondrel documentation in $(BUILD_DIR)/docs/ (open index.html there); any
+# warning of Sphinx or Doxygen fails it.
+docs: configure
+	cmake --build $(BUILD_DIR) --target docs -j $(JOBS)
 
 # Every test again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, in its own
 # folder; tests that measure memory growth skip themselves there (TELLURIX_SANITIZED).
