@@ -39,10 +39,17 @@ def run_example(name, folder, keys="", home=None):
         return image.convert("RGB")
 
 
+# Examples whose viewer is a widget inside a window of the program's own, sized by its layout.
+EMBEDDED = {"embedding"}
+
+
 @pytest.mark.parametrize("name", EXAMPLES)
-def test_example_draws_its_scene_in_the_preferred_window(name, tmp_path):
+def test_example_draws_its_scene(name, tmp_path):
     image = run_example(name, tmp_path)
-    assert image.size == (600, 400)
+    if name in EMBEDDED:
+        assert image.width > 500 and image.height > 350, image.size
+    else:
+        assert image.size == (600, 400), "a viewer window opens at its preferred size"
     assert drawn_fraction(image) > 0.005, "the scene is missing from the picture"
 
 
@@ -63,6 +70,12 @@ def test_own_key_changes_the_picture_and_library_keys_still_work(tmp_path):
     assert drawn_fraction(wireframe) < drawn_fraction(plain) * 0.8, "W drew no wireframe"
     with_grid = run_example("mouse_and_keys", fresh(tmp_path, "grid"), keys="G")
     assert drawn_fraction(with_grid) > drawn_fraction(plain), "the library's G drew no grid"
+
+
+def test_embedded_viewer_takes_its_keys(tmp_path):
+    plain = run_example("embedding", fresh(tmp_path, "plain"))
+    with_grid = run_example("embedding", fresh(tmp_path, "grid"), keys="G")
+    assert drawn_fraction(with_grid) > drawn_fraction(plain), "G drew no grid inside the window"
 
 
 def test_stereo_example_shows_both_eyes_as_an_anaglyph(tmp_path):

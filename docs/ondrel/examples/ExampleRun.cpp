@@ -1,8 +1,9 @@
 // Linked into every example program of the guide, and no part of what the guide shows: it lets
 // the tests and the docs build run an example with no one at the screen. When ONDREL_SNAPSHOT
-// names a file, the first viewer shown gets the keys listed in ONDREL_KEYS (key names as Qt's
-// QKeySequence reads them, separated by spaces) once it is ready, then draws a fresh frame,
-// saves it there, and the program quits as if the user closed its windows.
+// names a file, the first viewer shown (a window of its own or a widget inside one) gets the
+// keys listed in ONDREL_KEYS (key names as Qt's QKeySequence reads them, separated by spaces)
+// once it is ready, then draws a fresh frame, saves it there, and the program quits as if the
+// user closed its windows.
 #include <ondrel/Ondrel.h>
 
 #include <QApplication>
@@ -15,8 +16,9 @@
 
 namespace {
 
+// The first viewer shown and ready, a window of its own or a widget inside one.
 Ondrel* readyViewer() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
+  for (QWidget* widget : QApplication::allWidgets()) {
     auto* viewer = qobject_cast<Ondrel*>(widget);
     if (viewer && viewer->isVisible() && viewer->isReady()) return viewer;
   }
