@@ -1,6 +1,7 @@
 """Real kernel processes for the notebook tests: Jupyter's folders kept in a temporary place,
 kernels started by jupyter_client, and cells run with every message they caused, stamped
 with the time it arrived."""
+import os
 import subprocess
 import sys
 import time
@@ -127,3 +128,23 @@ def wait_for(condition, seconds=10.0):
             return True
         time.sleep(0.05)
     return condition()
+
+
+def threads_running(pid):
+    """The threads of pid not yet ended. A killed process with several threads shows its main
+    thread as a zombie while the others are still ending, and its pipes stay open until the
+    last one has."""
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return []
+    running = []
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/stat") as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X"):
+                    running.append(int(task))
+        except FileNotFoundError:
+            pass
+    return running
+

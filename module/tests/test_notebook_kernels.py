@@ -12,7 +12,8 @@ import numpy as np
 import pytest
 
 from conftest import process_running, wait_until_gone
-from notebook_support import RunningKernel, jupyter_dirs, kernel_factory  # noqa: F401 (fixtures)
+from notebook_support import (RunningKernel, jupyter_dirs, kernel_factory,  # noqa: F401 (fixtures)
+                              threads_running, wait_for)
 from plot_pictures import reddish, rgb, size
 
 # How each kernel is given Octave code: the Octave kernel as it is, IPython's through the magic.
@@ -146,7 +147,7 @@ def test_a_session_that_died_is_replaced_at_the_next_cell(notebook):
     kernel.run(cell("lost = 1;"))
     server = octave_pid(kernel, cell)
     os.kill(server, signal.SIGKILL)
-    assert wait_until_gone([server]) == []
+    assert wait_for(lambda: threads_running(server) == [])
     # The next cell runs in a new session, and says the old workspace is gone.
     again = kernel.run(cell("disp(exist('lost'))"))
     assert again.reply["status"] == "ok" and again.text() == "0\n", again
