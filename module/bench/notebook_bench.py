@@ -1,7 +1,8 @@
 """Notebook kernels: the round trip of a cell `x = 1;`, execute_request to execute_reply, in
 the tellurix Octave kernel beside Debian's Octave kernel (python3-octave-kernel, which drives
 octave-cli through a pseudo-terminal), both started by jupyter_client in this run. Medians in
-ms; the target is 20 times faster or more."""
+ms; the target is 20 times faster or more. IPython's own kernel running `pass` is shown too:
+the floor that ipykernel and ZeroMQ set for any kernel on this machine."""
 import json
 import os
 import statistics
@@ -13,16 +14,16 @@ from pathlib import Path
 from jupyter_client.kernelspec import NoSuchKernel
 from jupyter_client.manager import start_new_kernel
 
-CELL = "x = 1;"
 TARGET = 20.0
-# (kernel spec name, what it is, warm-up cells, measured cells)
-KERNELS = [("tellurix-octave", "tellurix kernel", 10, 200),
-           ("octave", "python3-octave-kernel", 3, 30)]
+# (kernel spec name, what it is, the cell, warm-up cells, measured cells)
+KERNELS = [("tellurix-octave", "tellurix kernel", "x = 1;", 10, 200),
+           ("octave", "python3-octave-kernel", "x = 1;", 3, 30),
+           ("python3", "IPython kernel, `pass`", "pass", 10, 200)]
 
 
-def round_trip_ms(client):
+def round_trip_ms(client, cell):
     start = time.perf_counter()
-    msg_id = client.execute(CELL)
+    msg_id = client.execute(cell)
     while True:
         reply = client.get_shell_msg(timeout=60)
         if reply["parent_header"].get("msg_id") == msg_id:
@@ -33,12 +34,12 @@ def round_trip_ms(client):
     return 1000 * elapsed
 
 
-def median_round_trip(name, warm_up, repeats):
+def median_round_trip(name, cell, warm_up, repeats):
     manager, client = start_new_kernel(kernel_name=name, startup_timeout=120)
     try:
         for _ in range(warm_up):
-            round_trip_ms(client)
-        return statistics.median(round_trip_ms(client) for _ in range(repeats))
+            round_trip_ms(client, cell)
+        return statistics.median(round_trip_ms(client, cell) for _ in range(repeats))
     finally:
         client.stop_channels()
         manager.shutdown_kernel(now=True)
@@ -62,18 +63,18 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         private_jupyter_dirs(Path(folder))
         medians = {}
-        print(f"cell {CELL!r}, execute_request to execute_reply")
-        for name, what, warm_up, repeats in KERNELS:
+        print("a cell's execute_request to its execute_reply")
+        for name, what, cell, warm_up, repeats in KERNELS:
             try:
-                medians[name] = median_round_trip(name, warm_up, repeats)
+                medians[name] = median_round_trip(name, cell, warm_up, repeats)
             except NoSuchKernel:
                 print(f"{what:<24} not installed (kernel spec {name!r}): no comparison")
                 continue
-            print(f"{what:<24} {medians[name]:10.2f} ms median of {repeats}")
-        if len(medians) == 2:
+            print(f"{what:<24} {medians[name]:10.2f} ms median of {repeats} ({cell})")
+        if {"octave", "tellurix-octave"} <= set(medians):
             ratio = medians["octave"] / medians["tellurix-octave"]
             verdict = "met" if ratio >= TARGET else "MISSED"
-            print(f"{'ratio':<24} {ratio:10.1f}x (target {TARGET:.0f}x or more: {verdict})")
+            print(f"{'Debian / tellurix':<24} {ratio:10.1f}x (target {TARGET:.0f}x or more: {verdict})")
 
 
 if __name__ == "__main__":
