@@ -42,7 +42,7 @@ nitpick_ignore_regex = [
     (r"py:.*", r"(builtins\.)?(None|bool|int|float|complex|str|bytes|bytearray|memoryview|"
                r"object|list|tuple|dict|type|Any|Optional|Union|List|Tuple|Sequence|Mapping|"
                r"Iterator|SupportsFloat|SupportsComplex)"),
-    (r"py:.*", r"(np|npt|numpy|os|sys|typing|distributed|dask)\..*"),
+    (r"py:.*", r"(np|npt|numpy|os|sys|typing|distributed|dask|IPython|ipykernel|traitlets)\..*"),
     (r"py:func", r"help"),
     (r"py:.*", r"_[A-Za-z]+"),
     (r"py:.*", r"(RuntimeError|TypeError|KeyError|ValueError|TimeoutError|KeyboardInterrupt|"

@@ -46,11 +46,17 @@ def helper_names(module_name):
 
 
 def resolve(dotted):
-    module_name, *path = dotted.split(".")
-    value = importlib.import_module(module_name)
-    for part in path:
-        value = getattr(value, part)
-    return value
+    """The object a dotted name names: its longest importable prefix, then attributes."""
+    parts = dotted.split(".")
+    for split in range(len(parts), 0, -1):
+        try:
+            value = importlib.import_module(".".join(parts[:split]))
+        except ImportError:
+            continue
+        for part in parts[split:]:
+            value = getattr(value, part)
+        return value
+    raise ImportError(dotted)
 
 
 @pytest.fixture(scope="module")
