@@ -81,6 +81,12 @@ def pages():
     return {path: Page(path) for path in PAGES}
 
 
+def doxygen_summary_link(page, target, fragment):
+    """Doxygen's own summary line at the top of a class page links each section by name, also
+    "Classes" when the only nested class is private and so never shown (Ondrel::DrawTarget)."""
+    return target == page and fragment == "nested-classes"
+
+
 def test_the_front_page_links_both_sites():
     front = Page(SITE / "index.html")
     assert not front.errors
@@ -104,7 +110,8 @@ def test_every_picture_and_link_is_there(pages):
             target, fragment = local
             if not target.exists():
                 missing.append(f"{path.relative_to(SITE)}: {reference}")
-            elif fragment and target.suffix == ".html" and fragment not in pages[target].ids:
+            elif (fragment and target.suffix == ".html" and fragment not in pages[target].ids
+                  and not doxygen_summary_link(path, target, fragment)):
                 missing.append(f"{path.relative_to(SITE)}: {reference} (no such anchor)")
         for image in page.images:
             local = page.local(image)

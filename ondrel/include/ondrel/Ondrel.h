@@ -1,13 +1,19 @@
 // The viewer widget: an OpenGL window onto a 3D scene that the user turns, moves and zooms
 // with the mouse. Programs derive from it and override init(), draw() and the other hooks.
+// It builds against Qt 6 and Qt 5.15 alike.
 #pragma once
 
 #include <QColor>
 #include <QFont>
-#include <QGLWidget>
+#include <QImage>
 #include <QMap>
+#include <QOpenGLWidget>
 #include <QPoint>
+#include <QPointF>
+#include <QPointer>
 #include <QString>
+
+#include <GL/gl.h>
 
 #include <memory>
 #include <optional>
@@ -26,12 +32,16 @@ class HelpWindow;
 /// widget does the rest: the camera and its mouse bindings, the keys and the help window that
 /// lists them, the axis, grid and frame-time overlays, stereo, snapshots, and a state file that
 /// keeps the view between runs. See \ref minimal_viewer and the pages after it.
-class Ondrel : public QGLWidget {
+class Ondrel : public QOpenGLWidget {
   Q_OBJECT
 
 public:
-  /// A viewer with its own Camera; parent, shareWidget and flags as for Qt's OpenGL widget.
-  explicit Ondrel(QWidget* parent = nullptr, const QGLWidget* shareWidget = nullptr,
+  /// A viewer with its own Camera. Textures and other OpenGL objects are shared with
+  /// shareWidget's context, the Qt way: all viewers in one top-level window share, and viewers
+  /// in different windows share when the program sets Qt::AA_ShareOpenGLContexts before it
+  /// makes its QApplication. A viewer that cannot share with shareWidget says so once it is
+  /// set up.
+  explicit Ondrel(QWidget* parent = nullptr, const QOpenGLWidget* shareWidget = nullptr,
                   Qt::WindowFlags flags = {});
   /// Saves the state file, unless closing the window has done so already.
   ~Ondrel() override;
@@ -85,8 +95,16 @@ public:
   /// Sets the colour the window is cleared with; shown from the next frame.
   void setBackgroundColor(const QColor& color) { _backgroundColor = color; }
 
-  /// Text at pixel (x, y), x from the left edge and y down from the top, in the current colour.
+  /// Text at pixel (x, y), x from the left edge and y down from the top (the baseline), in the
+  /// current colour; drawn at the screen's own resolution, so it stays sharp when scaled.
   virtual void drawText(int x, int y, const QString& text, const QFont& font = QFont());
+  /// Sets the current OpenGL colour to color.
+  void qglColor(const QColor& color) const;
+  /// The image as 32-bit RGBA (straight alpha), its bottom row first: what glTexImage2D takes
+  /// for GL_RGBA and GL_UNSIGNED_BYTE.
+  static QImage convertToGLFormat(const QImage& image);
+  /// The widget's size in the framebuffer's pixels: its size times the device pixel ratio.
+  QSize deviceSize() const;
   /// Until stopScreenCoordinatesSystem(), vertices are window pixels; upward puts the origin
   /// at the bottom-left with y up, otherwise at the top-left with y down.
   void startScreenCoordinatesSystem(bool upward = false) const;
@@ -131,7 +149,7 @@ public:
   /// Writes the whole file or nothing; false (with a warning) when it cannot.
   virtual bool saveStateToFile();
 
-  /// Draws one frame and returns its pixels, read before the buffers are swapped.
+  /// Draws one frame and returns its pixels, at the framebuffer's size (device pixels).
   QImage renderFrame();
   /// Writes the current frame as an image, PNG or JPEG by the name's extension; false (with a
   /// warning) when it cannot.
@@ -173,6 +191,9 @@ public slots:
   /// has none, warns "Stereo not supported on this display" and shows the eyes through the
   /// stereo fallback instead.
   void setStereoDisplay(bool stereo = true);
+  /// True where each eye is drawn into a buffer of its own: built against Qt 6.5 or later, on a
+  /// display that gave the context stereo buffers.
+  bool quadBufferedStereo() const;
   /// Switches stereo display on if off, off if on.
   void toggleStereoDisplay() { setStereoDisplay(!_stereo); }
   /// Makes the viewer's window fill the screen, or puts it back.
@@ -188,7 +209,7 @@ public slots:
   /// Emits animateNeeded(), for whoever drives an animation of the scene.
   virtual void animate() { emit animateNeeded(); }
   /// Redraws now, once init() has run.
-  void updateGL() override;
+  void updateGL();
 
 signals:
   /// Emitted once init() has run and the viewer is ready to draw.
@@ -234,16 +255,12 @@ protected:
   /// One view of the frame: the whole of it in mono, or one eye's buffer in stereo.
   void drawView(ondrel::Camera::Eye eye);
 
-  /// Sets up lighting and the camera's view size, then calls init().
+  /// The context is made: the library's OpenGL state, and init() queued for the event loop.
   void initializeGL() override;
   /// Keeps the viewport and the camera's view size with the window's.
   void resizeGL(int width, int height) override;
   /// Draws a frame: one view in mono, one per eye in stereo.
   void paintGL() override;
-  /// Sets the viewer up from the event loop, once shown; init() runs from there.
-  void glInit() override;
-  /// Draws a frame once init() has run; nothing before.
-  void glDraw() override;
 
   /// Starts a drag of the camera, or of the manipulated frame with Control held.
   void mousePressEvent(QMouseEvent* event) override;
@@ -263,18 +280,31 @@ private:
   // once the close has saved the state, drawing still but with nothing left to save.
   enum class Stage { Created, SetUpScheduled, Initializing, Ready, SavedOnClose };
 
+  // Where a frame is drawn: the framebuffer object and its size.
+  struct DrawTarget {
+    GLuint framebuffer;
+    QSize size;
+    bool operator==(const DrawTarget& other) const { return framebuffer == other.framebuffer && size == other.size; }
+  };
+  DrawTarget drawTarget() const;
+  // One frame, timed, then drawFinished().
+  void paintFrame();
+  void setUpOpenGLState();
   void setUpFromEventLoop();
+  void warnIfNotSharing() const;
   void drawFrame();
   void drawOverlays();
   void displayFPS();
   void drawPivotMarker();
   void countFrame(qint64 nanoseconds);
-  bool quadBuffered() const;
-  // The zoom toward the point under pixel, or toward the pivot over the background.
-  void aimZoomAt(const QPoint& pixel);
+  // The world point drawn under a position in widget pixels, fractions of a pixel allowed.
+  std::optional<ondrel::Vec> pointUnder(const QPointF& position);
+  // The zoom toward the point under a position, or toward the pivot over the background.
+  void aimZoomAt(const QPointF& position);
   ondrel::ManipulatedFrame* mouseTarget(Qt::KeyboardModifiers modifiers) const;
 
   std::unique_ptr<ondrel::Camera> _camera;
+  QPointer<const QOpenGLWidget> _shareWidget;
   ondrel::ManipulatedFrame* _manipulatedFrame{};
   ondrel::ManipulatedFrame* _dragged{};
   Qt::MouseButton _dragButton{Qt::NoButton};
@@ -298,4 +328,9 @@ private:
   qint64 _frameNanoseconds[30]{};
   int _framesTimed{};
   bool _pivotMarkerShown{};
+  bool _painting{};
+  // Set when updateGL() or renderFrame() drew a frame that Qt has not composed yet.
+  std::optional<DrawTarget> _drawnAhead;
+  // With quad buffers, the left eye's drawing time until the right eye's is added.
+  qint64 _leftEyeNanoseconds{};
 };
