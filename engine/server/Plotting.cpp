@@ -1,15 +1,21 @@
 // Plotting with no display, and the built-in that turns open figures into PNG bytes.
 #include "Plotting.h"
+#include "OffscreenCanvas.h"
+#include "OffscreenToolkit.h"
+#include "PngEncoder.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <octave/oct.h>
+#include <octave/graphics.h>
 #include <octave/interpreter.h>
 #include <octave/ov-builtin.h>
 #include <octave/symtab.h>
@@ -27,7 +33,8 @@ const char kFiguresHelp[] =
     "rendered.\n"
     "@end deftypefn";
 
-std::string scratch;  // where pictures are drawn before they are read back
+std::string scratch;  // where gnuplot draws pictures before they are read back
+std::weak_ptr<OffscreenCanvas> offscreen;  // the toolkit's canvas, gone with the interpreter
 
 // Removes the file when the scope ends, whether the rendering succeeded or threw.
 class FileRemover {
@@ -51,8 +58,7 @@ std::vector<unsigned char> fileBytes(const std::string &path) {
 // Width and height from the PNG header: 8-byte signature, then the IHDR chunk's length and
 // tag, then the two big-endian 32-bit sizes.
 void pngSize(const std::vector<unsigned char> &png, double &width, double &height) {
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (png.size() < 24 || !std::equal(signature, signature + 8, png.begin()) ||
+  if (png.size() < 24 || !std::equal(kPngSignature, kPngSignature + 8, png.begin()) ||
       !std::equal(png.begin() + 12, png.begin() + 16, "IHDR"))
     error("%s: the renderer's output is not a PNG file", kFiguresFunction);
   auto bigEndian = [&png](std::size_t at) {
@@ -63,7 +69,21 @@ void pngSize(const std::vector<unsigned char> &png, double &width, double &heigh
   height = bigEndian(20);
 }
 
-octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) {
+octave_scalar_map pictureMap(double number, const std::vector<unsigned char> &bytes) {
+  octave_scalar_map picture;
+  double width = 0, height = 0;
+  pngSize(bytes, width, height);
+  uint8NDArray png(dim_vector(static_cast<octave_idx_type>(bytes.size()), 1));
+  std::copy(bytes.begin(), bytes.end(), png.fortran_vec());
+  picture.assign("number", number);
+  picture.assign("png", png);
+  picture.assign("width", width);
+  picture.assign("height", height);
+  return picture;
+}
+
+// Through gnuplot, the toolkit of figures made after graphics_toolkit ('gnuplot').
+std::vector<unsigned char> gnuplotPng(octave::interpreter &interpreter, double number) {
   const std::string path = scratch + "/figure.png";
   FileRemover remover(path);
   // print refuses a figure with no axes; a hidden, invisible one lets it draw the empty figure.
@@ -83,17 +103,16 @@ octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) 
     throw;
   }
   if (standIn.is_defined()) interpreter.feval("delete", ovl(standIn), 0);
-  const std::vector<unsigned char> bytes = fileBytes(path);
-  octave_scalar_map picture;
-  double width = 0, height = 0;
-  pngSize(bytes, width, height);
-  uint8NDArray png(dim_vector(static_cast<octave_idx_type>(bytes.size()), 1));
-  std::copy(bytes.begin(), bytes.end(), png.fortran_vec());
-  picture.assign("number", number);
-  picture.assign("png", png);
-  picture.assign("width", width);
-  picture.assign("height", height);
-  return picture;
+  return fileBytes(path);
+}
+
+octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) {
+  const octave::graphics_object figure = interpreter.get_gh_manager().get_object(number);
+  const std::shared_ptr<OffscreenCanvas> canvas = offscreen.lock();
+  if (!canvas || figure.get("__graphics_toolkit__").string_value() != OffscreenToolkit::kName)
+    return pictureMap(number, gnuplotPng(interpreter, number));
+  const OffscreenCanvas::Picture picture = canvas->draw(figure);
+  return pictureMap(number, encodePng(picture.rgb.data(), picture.width, picture.height, true));
 }
 
 octave_value_list renderFigures(octave::interpreter &interpreter, const octave_value_list &args,
@@ -105,6 +124,7 @@ octave_value_list renderFigures(octave::interpreter &interpreter, const octave_v
   const NDArray handles = found(0).array_value();
   std::vector<double> numbers(handles.data(), handles.data() + handles.numel());
   std::sort(numbers.begin(), numbers.end());
+  interpreter.get_gh_manager().process_events();  // as getframe does: callbacks first
   Cell pictures(dim_vector(1, static_cast<octave_idx_type>(numbers.size())));
   for (std::size_t i = 0; i < numbers.size(); ++i)
     pictures(static_cast<octave_idx_type>(i)) = renderFigure(interpreter, numbers[i]);
@@ -119,9 +139,18 @@ octave_value_list renderFigures(octave::interpreter &interpreter, const octave_v
 
 } // namespace
 
+void registerToolkit(octave::interpreter &interpreter) {
+  offscreen = registerOffscreenToolkit(interpreter);
+}
+
 void preparePlotting(octave::interpreter &interpreter, const std::string &scratchDirectory) {
   scratch = scratchDirectory;
-  // gnuplot is the only toolkit that draws without a display; its notice is meant for desktops.
+  describeScreen(interpreter);
+  // print's -dsvg and -dpdf convert gl2ps output with octave-svgconvert, a Qt program: no
+  // display for it either, and a runtime directory it need not complain of or make.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("XDG_RUNTIME_DIR", scratchDirectory.c_str(), 0);
+  // gnuplot, there for who picks it, notices it is no longer Octave's choice: not news here.
   try {
     int status = 0;
     interpreter.eval_string(std::string("warning ('off', 'Octave:gnuplot-graphics');"
