@@ -82,10 +82,41 @@ octave_scalar_map pictureMap(double number, const std::vector<unsigned char> &by
   return picture;
 }
 
+// gnuplot's pngcairo draws one pixel per point of the figure's paper size (print sets the
+// figure's position to it). A paper of the figure's pixel size in points gives the picture the
+// figure's size whatever the screen's pixels per inch; the paper is put back afterwards.
+class PaperOfPixelSize {
+public:
+  explicit PaperOfPixelSize(octave::graphics_object figure) : _figure(figure) {
+    for (const char *name : kPaper) _saved.push_back(_figure.get(name));
+    const Matrix box =
+        dynamic_cast<const figure::properties &>(_figure.get_properties()).get_boundingbox(true);
+    Matrix paper(1, 4, 0.0);
+    paper(2) = box(2);
+    paper(3) = box(3);
+    _figure.set("paperunits", "points");
+    _figure.set("paperposition", paper);
+  }
+  ~PaperOfPixelSize() {
+    try {
+      for (std::size_t i = 0; i < _saved.size(); ++i) _figure.set(kPaper[i], _saved[i]);
+    } catch (...) {
+    }
+  }
+  PaperOfPixelSize(const PaperOfPixelSize &) = delete;
+  PaperOfPixelSize &operator=(const PaperOfPixelSize &) = delete;
+
+private:
+  static constexpr const char *kPaper[] = {"paperunits", "paperposition", "paperpositionmode"};
+  octave::graphics_object _figure;
+  std::vector<octave_value> _saved;
+};
+
 // Through gnuplot, the toolkit of figures made after graphics_toolkit ('gnuplot').
 std::vector<unsigned char> gnuplotPng(octave::interpreter &interpreter, double number) {
   const std::string path = scratch + "/figure.png";
   FileRemover remover(path);
+  PaperOfPixelSize paper(interpreter.get_gh_manager().get_object(number));
   // print refuses a figure with no axes; a hidden, invisible one lets it draw the empty figure.
   octave_value standIn;
   if (interpreter.feval("findall", ovl(number, "-depth", 1.0, "type", "axes"), 1)(0).isempty())
