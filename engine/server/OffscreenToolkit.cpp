@@ -20,8 +20,18 @@ OffscreenToolkit::OffscreenToolkit(octave::interpreter &interpreter,
 
 bool OffscreenToolkit::initialize(const octave::graphics_object &object) {
   if (!object.isa("figure")) return false;
-  if (!_canvas->available()) fallBackToGnuplot(object);
-  return true;  // by gnuplot after a fall back, which then finalizes it as its own
+  if (!_canvas->available()) {
+    fallBackToGnuplot(object);
+    return true;  // by gnuplot, which then finalizes it as its own
+  }
+  keepInvisible(object);  // made visible before the toolkit was told of it
+  return true;
+}
+
+void OffscreenToolkit::keepInvisible(const octave::graphics_object &object) {
+  octave::graphics_object figure(object);
+  auto &properties = dynamic_cast<figure::properties &>(figure.get_properties());
+  if (properties.is_visible()) properties.set_visible("off");
 }
 
 void OffscreenToolkit::fallBackToGnuplot(const octave::graphics_object &figure) {
@@ -37,10 +47,8 @@ void OffscreenToolkit::fallBackToGnuplot(const octave::graphics_object &figure) 
 }
 
 void OffscreenToolkit::update(const octave::graphics_object &object, int property) {
-  if (property != octave::base_properties::ID_VISIBLE || !object.isa("figure")) return;
-  octave::graphics_object figure(object);
-  auto &properties = dynamic_cast<figure::properties &>(figure.get_properties());
-  if (properties.is_visible()) properties.set_visible("off");
+  if (property == octave::base_properties::ID_VISIBLE && object.isa("figure"))
+    keepInvisible(object);
 }
 
 void OffscreenToolkit::print_figure(const octave::graphics_object &object,

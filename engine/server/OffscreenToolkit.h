@@ -51,6 +51,8 @@ public:
 private:
   // Warns once, then makes gnuplot the toolkit of this and every later figure.
   void fallBackToGnuplot(const octave::graphics_object &figure);
+  // Turns the figure's visible property off where something turned it on.
+  static void keepInvisible(const octave::graphics_object &figure);
 
   octave::interpreter &_interpreter;
   std::shared_ptr<OffscreenCanvas> _canvas;

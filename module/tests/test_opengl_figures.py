@@ -213,11 +213,22 @@ def test_the_default_toolkit_is_the_servers_own_and_gnuplot_can_be_picked(sessio
         session.eval("close all; graphics_toolkit('qt');")
 
 
-@pytest.mark.parametrize("showing", ["figure(7);", "set(7, 'visible', 'on');", "shg;",
-                                     "drawnow; figure(7);"])
+FIGURE_7 = "figure(7, 'position', [0 0 200 100]"
+
+
+@pytest.mark.parametrize("showing", [
+    FIGURE_7 + "); plot(1:3); figure(7);",
+    FIGURE_7 + "); plot(1:3); set(7, 'visible', 'on');",
+    FIGURE_7 + "); plot(1:3); shg;",
+    FIGURE_7 + "); plot(1:3); drawnow; figure(7);",
+    FIGURE_7 + ", 'visible', 'on'); plot(1:3);",
+    "set(0, 'defaultfigurevisible', 'on');" + FIGURE_7 + "); plot(1:3);",
+])
 def test_figures_stay_invisible(session, showing):
-    session.eval(f"close all; figure(7, 'position', [0 0 200 100]); plot(1:3); {showing}"
-                 "visible_ = get(7, 'visible');")
+    try:
+        session.eval(f"close all; {showing} visible_ = get(7, 'visible');")
+    finally:
+        session.eval("set(0, 'defaultfigurevisible', 'off');")
     assert session["visible_"] == "off"
     assert [p.size for p in session.figures()] == [(200, 100)]
 
