@@ -4,15 +4,18 @@
 #include "OffscreenToolkit.h"
 #include "PngEncoder.h"
 
+#include "GnuplotText.h"
+#include "PrivateDirectory.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <octave/oct.h>
 #include <octave/graphics.h>
@@ -33,27 +36,49 @@ const char kFiguresHelp[] =
     "rendered.\n"
     "@end deftypefn";
 
-std::string scratch;  // where gnuplot draws pictures before they are read back
+const PrivateDirectory *scratch;  // where gnuplot draws pictures before they are read back
 std::weak_ptr<OffscreenCanvas> offscreen;  // the toolkit's canvas, gone with the interpreter
 
-// Removes the file when the scope ends, whether the rendering succeeded or threw.
-class FileRemover {
+// A picture file of the scratch directory, made there for the renderer to write into and
+// removed when the scope ends, whether the rendering succeeded or threw.
+class PictureFile {
 public:
-  explicit FileRemover(std::string path) : _path(std::move(path)) {}
-  ~FileRemover() { std::remove(_path.c_str()); }
-  FileRemover(const FileRemover &) = delete;
-  FileRemover &operator=(const FileRemover &) = delete;
+  PictureFile() : _name("figure-XXXXXX.png"), _fd(scratch->createFile(_name)) {
+    if (_fd < 0) error("%s: no picture file can be made in %s", kFiguresFunction,
+                       scratch->path().c_str());
+  }
+  ~PictureFile() {
+    scratch->removeFile(_name);
+    ::close(_fd);
+  }
+  PictureFile(const PictureFile &) = delete;
+  PictureFile &operator=(const PictureFile &) = delete;
+
+  std::string path() const { return scratch->path() + "/" + _name; }
+  // What the renderer wrote, read through the descriptor made with the file, and only while
+  // the name still is that file: nothing written through a link put in its place is read.
+  std::vector<unsigned char> bytes() const {
+    if (!scratch->stillHolds(_name, _fd))
+      error("%s: the picture file was replaced while it was drawn", kFiguresFunction);
+    struct stat status {};
+    if (::fstat(_fd, &status) != 0 || status.st_size == 0)
+      error("%s: the renderer wrote no picture", kFiguresFunction);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::pread(_fd, bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(done));
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+  }
 
 private:
-  std::string _path;
+  std::string _name;
+  int _fd;
 };
-
-std::vector<unsigned char> fileBytes(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) error("%s: the renderer wrote no picture", kFiguresFunction);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(file),
-                                    std::istreambuf_iterator<char>());
-}
 
 // Width and height from the PNG header: 8-byte signature, then the IHDR chunk's length and
 // tag, then the two big-endian 32-bit sizes.
@@ -114,8 +139,8 @@ private:
 
 // Through gnuplot, the toolkit of figures made after graphics_toolkit ('gnuplot').
 std::vector<unsigned char> gnuplotPng(octave::interpreter &interpreter, double number) {
-  const std::string path = scratch + "/figure.png";
-  FileRemover remover(path);
+  const PictureFile file;
+  const std::string path = file.path();
   PaperOfPixelSize paper(interpreter.get_gh_manager().get_object(number));
   // print refuses a figure with no axes; a hidden, invisible one lets it draw the empty figure.
   octave_value standIn;
@@ -134,7 +159,7 @@ std::vector<unsigned char> gnuplotPng(octave::interpreter &interpreter, double n
     throw;
   }
   if (standIn.is_defined()) interpreter.feval("delete", ovl(standIn), 0);
-  return fileBytes(path);
+  return file.bytes();
 }
 
 octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) {
@@ -174,13 +199,14 @@ void registerToolkit(octave::interpreter &interpreter) {
   offscreen = registerOffscreenToolkit(interpreter);
 }
 
-void preparePlotting(octave::interpreter &interpreter, const std::string &scratchDirectory) {
-  scratch = scratchDirectory;
+void preparePlotting(octave::interpreter &interpreter, const PrivateDirectory &scratchDirectory) {
+  scratch = &scratchDirectory;
+  escapeGnuplotText(interpreter);
   describeScreen(interpreter);
   // print's -dsvg and -dpdf convert gl2ps output with octave-svgconvert, a Qt program: no
   // display for it either, and a runtime directory it need not complain of or make.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("XDG_RUNTIME_DIR", scratchDirectory.c_str(), 0);
+  setenv("XDG_RUNTIME_DIR", scratchDirectory.path().c_str(), 0);
   // gnuplot, there for who picks it, notices it is no longer Octave's choice: not news here.
   try {
     int status = 0;

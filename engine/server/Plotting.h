@@ -4,20 +4,21 @@
 #ifndef TELLURIX_ENGINE_PLOTTING_H
 #define TELLURIX_ENGINE_PLOTTING_H
 
-#include <string>
-
 namespace octave {
 class interpreter;
 }
 
 namespace tellurix {
 
+class PrivateDirectory;
+
 // Registers the off-screen toolkit as the default for new figures. Call before the interpreter
 // initialises its load path, where gnuplot registers itself.
 void registerToolkit(octave::interpreter &interpreter);
 // Makes new figures invisible (there is no screen to show them on), describes a screen to the
-// root, and installs __engine_figures__; gnuplot draws through files in scratchDirectory.
-void preparePlotting(octave::interpreter &interpreter, const std::string &scratchDirectory);
+// root, keeps plot text from gnuplot's syntax and installs __engine_figures__; gnuplot draws
+// through files in scratchDirectory (which must outlive the interpreter).
+void preparePlotting(octave::interpreter &interpreter, const PrivateDirectory &scratchDirectory);
 
 } // namespace tellurix
 
