@@ -89,6 +89,7 @@ bool OctaveSession::start(const PrivateDirectory &scratchDirectory) {
     interpreter.inhibit_startup_message(true);
     interpreter.initialize_history(false);
     interpreter.initialize_load_path(true);
+    registerToolkit(interpreter);  // before execute() runs the load path's PKG_ADD files
     if (interpreter.execute() != 0) return false;
     // Without these the embedded interpreter dies of the first SIGINT.
     octave::install_signal_handlers();

@@ -1,6 +1,9 @@
 """Shared fixtures: real engine sessions and a look at the processes they run."""
 import os
+import select
 import signal
+import subprocess
+import tempfile
 import threading
 import time
 
@@ -120,3 +123,31 @@ def stop_server(handle, resume_after=None):
                 pass
         threading.Timer(resume_after, go_on).start()
     return server
+
+
+@pytest.fixture(scope="module")
+def desktop_display():
+    """The environment of a program on a display of 96 pixels per inch, the resolution engine
+    sessions describe to their figures. An Xvfb server of the test file's own, gone after it.
+    Xvfb rounds the screen's size to whole millimetres and Octave averages the two directions'
+    resolutions, so both sides are a whole number of millimetres at 96 (1920 x 1440)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1440x24", "-dpi", "96",
+         "+extension", "GLX", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write_end)
+    try:
+        ready, _, _ = select.select([read_end], [], [], 30)
+        assert ready, "Xvfb did not start"
+        number = os.read(read_end, 64).decode().strip()
+        assert number.isdigit(), "Xvfb did not start"
+        with tempfile.TemporaryDirectory() as runtime:
+            os.chmod(runtime, 0o700)
+            yield dict(os.environ, DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime,
+                       QT_QPA_PLATFORM="xcb")
+    finally:
+        os.close(read_end)
+        server.terminate()
+        server.wait()
