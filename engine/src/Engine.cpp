@@ -5,6 +5,7 @@
 
 #include "ClientChannel.h"
 #include "ClientValues.h"
+#include "EngineFacts.h"
 #include "MxArray.h"
 #include "ServerProcess.h"
 #include "SessionRegistry.h"
@@ -54,7 +55,7 @@ constexpr std::size_t kKeptOutputCapacity = std::size_t(1) << 20;
 
 std::chrono::steady_clock::duration startTimeout() {
   double seconds = kDefaultStartTimeoutSeconds;
-  if (const char *text = std::getenv("TELLURIX_START_TIMEOUT")) {
+  if (const char *text = std::getenv(TELLURIX_ENV_START_TIMEOUT)) {
     char *end = nullptr;
     const double given = std::strtod(text, &end);
     if (end != text && *end == '\0' && given > 0 && given < 1e6) seconds = given;
@@ -98,12 +99,12 @@ bool waitForHello(Engine *ep, int (*check)(void *), void *context) {
   return ep->channel.finishReply(left);
 }
 
-// A local server shares a memory region with us unless TELLURIX_TRANSPORT=pipe; servers
+// A local server shares a memory region with us unless TELLURIX_TRANSPORT says pipe; servers
 // behind ssh or a command line have only the pipes. Chosen once, at the session's start.
 bool wantsSharedRegion(const tellurix::StartCommand &command) {
-  const char *transport = std::getenv("TELLURIX_TRANSPORT");
+  const char *transport = std::getenv(TELLURIX_ENV_TRANSPORT);
   return command.kind == tellurix::StartKind::Bundled &&
-         !(transport && std::strcmp(transport, "pipe") == 0);
+         !(transport && std::strcmp(transport, TELLURIX_TRANSPORT_PIPE) == 0);
 }
 
 Engine *open(const char *startcmd, int (*check)(void *), void *context) {

@@ -1,7 +1,7 @@
 // Value transfer with a real Octave engine: put/get round trips, what Octave computes from
 // them, every class, what the engine only reports, N-d shapes, and names that are not
 // identifiers.
-#include "engine.h"
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +18,17 @@
 
 namespace {
 
+using namespace engine_test;
+
 // One engine for the whole suite: these tests only put, get and evaluate.
 class Transfer : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     ::signal(SIGPIPE, SIG_DFL);
-    engine = engOpen(nullptr);
-    ASSERT_NE(engine, nullptr);
     // The suite runs once per transport; make sure it got the one it was run for.
-    const char *transport = std::getenv("TELLURIX_TRANSPORT");
-    const bool pipe = transport && std::strcmp(transport, "pipe") == 0;
-    ASSERT_EQ(engSharedRegionBytes(engine) < 0, pipe);
+    engine = openOn(transportUnderTest());
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engSharedRegionBytes(engine) < 0, transportUnderTest() == Transport::Pipe);
   }
   static void TearDownTestSuite() {
     if (engine) engClose(engine);
