@@ -184,7 +184,10 @@ bool exchange(Engine *ep, proto::MessageType type, const wire::Encoding &request
                       {});
   ok = ok && tellurix::receiveReply(channel, outcome, values, ep->onOutput, ep->onOutputContext,
                                     borrowsData);
-  if (!keepIfOk(ep, ok)) return false;
+  if (!keepIfOk(ep, ok)) {
+    ep->lastError = channel.failure();
+    return false;
+  }
   channel.endExchange();
   status = outcome.status;
   ep->lastOutput = std::move(outcome.output);

@@ -161,6 +161,42 @@ TEST_F(EngineSession, KilledEngineFailsAtOnceWithoutSigpipe) {
   EXPECT_LT(secondsSince(start), 0.5);
 }
 
+// A statement can write into its own server's reply channel. A frame header there that
+// claims 2^63 bytes is refused as it arrives, with a message that says so: the call does not
+// wait for bytes that never come (nor for a Ctrl-C), and the session ends, its server gone.
+TEST_F(EngineSession, AReplyLongerThanAnyCanBeEndsTheSessionAtOnce) {
+  const long pid = engServerPid(_engine);
+  // The server's end of the pipe to us is its fd 4, after the request pipe's fd 3.
+  char target[64] = {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/4";
+  ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+  ASSERT_EQ(std::string(target).rfind("pipe:", 0), 0u) << target;
+  // Should the wait go on, breaks give it up after a few seconds; none may be needed.
+  struct Breaks {
+    Clock::time_point start{Clock::now()};
+    int asked{0};
+    static int check(void *context) {
+      auto *self = static_cast<Breaks *>(context);
+      if (secondsSince(self->start) < 3) return 0;
+      self->start = Clock::now();
+      return ++self->asked, 1;
+    }
+  } breaks;
+  engSetBreakCheck(_engine, Breaks::check, &breaks);
+  const std::string forged = "f = fopen('/proc/self/fd/4', 'w'); fwrite(f, [" +
+                             std::to_string(tellurix::protocol::kMagic) + " " +
+                             std::to_string(std::uint32_t(tellurix::protocol::MessageType::Reply)) +
+                             " 0 2^31], 'uint32'); fclose(f);";
+  EXPECT_NE(engEvalString(_engine, forged.c_str()), 0);
+  engSetBreakCheck(_engine, nullptr, nullptr);
+  EXPECT_EQ(breaks.asked, 0);
+  EXPECT_NE(std::string(engLastError(_engine)).find("longer than any reply"), std::string::npos)
+      << engLastError(_engine);
+  EXPECT_FALSE(engIsAlive(_engine));
+  EXPECT_TRUE(processGone(pid));
+  EXPECT_NE(engEvalString(_engine, "x = 1;"), 0);
+}
+
 TEST(EngineDeath, WritesToAKilledEngineRaiseNoSigpipe) {
   ::signal(SIGPIPE, SIG_DFL);
   Engine *ep = engOpen(nullptr);

@@ -54,6 +54,10 @@ enum ServerExit : int {
   kExitProtocolBroken = 3,  // the client sent what the protocol does not allow
 };
 
+// No frame is longer: more than any process on this machine can address, so a longer
+// length is forged, and the reader refuses it at once instead of waiting for its bytes.
+constexpr std::uint64_t kMaxFrameLength = std::uint64_t(1) << 47;
+
 // Set in a frame header's type when the payload lies in the shared region: only the header
 // and then a RegionPlace go through the pipe.
 constexpr std::uint32_t kPayloadInRegion = 0x80000000u;
@@ -139,8 +143,8 @@ public:
   // The next size bytes where they lie in the region, without a copy (they stay as they
   // are until this side sends its next frame); nullptr outside a region frame.
   const void *lend(std::size_t size);
-  // Reads a frame header and checks its magic. A frame whose payload lies in the region is
-  // read from there (its header's type without the flag).
+  // Reads a frame header and checks its magic and length (at most kMaxFrameLength). A frame
+  // whose payload lies in the region is read from there (its header's type without the flag).
   bool readFrameHeader(FrameHeader &header);
 
 private:
