@@ -63,8 +63,7 @@ struct Unanswering {
 };
 
 TEST(Breaks, SecondBreakGivesUpAnEngineThatDoesNotAnswer) {
-  const std::string fake =
-      std::string("/usr/bin/python3 ") + TELLURIX_FAKE_ENGINE + " 'half header then stall'";
+  const std::string fake = std::string(TELLURIX_FAKE_ENGINE) + " 'half header then stall'";
   const Unanswering cases[] = {
       {"stopped server", "", true, "x = 1;"},
       {"half a header, then nothing", fake, false, "x = 1;"},
@@ -89,8 +88,7 @@ TEST(Breaks, SecondBreakGivesUpAnEngineThatDoesNotAnswer) {
 
 TEST(Breaks, OpenGivesUpOnAServerThatNeverGreets) {
   ::setenv(TELLURIX_ENV_START_TIMEOUT, "1", 1);
-  const std::string start =
-      std::string("/usr/bin/python3 ") + TELLURIX_FAKE_ENGINE + " 'never greets'";
+  const std::string start = std::string(TELLURIX_FAKE_ENGINE) + " 'never greets'";
   const Clock::time_point began = Clock::now();
   EXPECT_EQ(engOpen(start.c_str()), nullptr);
   const double waited = secondsSince(began);

@@ -13,6 +13,12 @@ measures_memory = pytest.mark.skipif(bool(os.environ.get("TELLURIX_SANITIZED")),
                                      reason="the sanitizer holds freed memory on purpose")
 
 
+def fake_engine(behaviour):
+    """The start command of a server that breaks the protocol as behaviour says (the engine's
+    tests build it; engine/tests/FakeEngineServer.cpp lists what it can do)."""
+    return f"{os.environ['TELLURIX_FAKE_ENGINE']} '{behaviour}'"
+
+
 @pytest.fixture(scope="module")
 def engine():
     """One engine session shared by the tests of a file."""

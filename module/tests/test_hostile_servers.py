@@ -10,8 +10,8 @@ import time
 import pytest
 
 import tellurix
+from conftest import fake_engine as fake
 
-FAKE = os.path.join(os.path.dirname(__file__), "fake_engine.py")
 EVAL_FAILED = "Unable to evaluate string in MATLAB workspace\n"
 GET_FAILED = "Unable to get matrix from MATLAB workspace\n"
 UNSUPPORTED = "Only floating-point and character arrays are currently supported\n"
@@ -43,10 +43,6 @@ def run_child(start, call):
                             text=True, timeout=120, env=dict(os.environ))
     assert result.returncode == 0, (result.returncode, result.stderr)
     return json.loads(result.stdout.strip().splitlines()[-1])
-
-
-def fake(behaviour):
-    return f"{sys.executable} {FAKE} '{behaviour}'"
 
 
 # behaviour, the call it breaks, what that call raises, what a later eval gives

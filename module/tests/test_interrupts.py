@@ -3,7 +3,6 @@ KeyboardInterrupt promptly and the session keeps its workspace; a second Ctrl-C 
 engine that does not answer the first; an interrupted put leaves the old value whole."""
 import os
 import signal
-import sys
 import threading
 import time
 
@@ -11,9 +10,7 @@ import numpy as np
 import pytest
 
 import tellurix
-from conftest import descendant_pids, process_running, stop_server
-
-FAKE = os.path.join(os.path.dirname(__file__), "fake_engine.py")
+from conftest import descendant_pids, fake_engine, process_running, stop_server
 
 
 def sigint_after(*delays):
@@ -40,7 +37,7 @@ def test_ctrl_c_interrupts_the_statement_and_keeps_the_session(engine, statement
 
 # How an engine comes not to answer a first Ctrl-C, and what makes it so.
 UNANSWERING = {
-    "statement that ignores interrupts": (f"{sys.executable} {FAKE} 'ignores interrupts'",
+    "statement that ignores interrupts": (fake_engine("ignores interrupts"),
                                           lambda handle: None),
     "stopped server": ("", stop_server),
 }
@@ -96,7 +93,7 @@ def test_ctrl_c_gives_up_a_start_that_never_greets():
     sigint_after(0.5)
     started = time.monotonic()
     with pytest.raises(KeyboardInterrupt):
-        tellurix.open(f"{sys.executable} {FAKE} 'never greets'")
+        tellurix.open(fake_engine("never greets"))
     assert time.monotonic() - started < 5  # not the 30 s start timeout
     assert [p for p in descendant_pids() if p not in before and process_running(p)] == []
 
@@ -188,5 +185,5 @@ def test_ctrl_c_gives_up_a_session_start_that_never_greets():
     sigint_after(0.5)
     started = time.monotonic()
     with pytest.raises(KeyboardInterrupt):
-        tellurix.Session(f"{sys.executable} {FAKE} 'never greets'")
+        tellurix.Session(fake_engine("never greets"))
     assert time.monotonic() - started < 5
