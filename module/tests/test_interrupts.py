@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import tellurix
-from conftest import descendant_pids, fake_engine, process_running, stop_server
+from conftest import TRANSPORTS, descendant_pids, fake_engine, on_transport, process_running, stop_server
 
 
 def sigint_after(*delays):
@@ -62,10 +62,10 @@ def test_second_ctrl_c_ends_an_engine_that_ignores_the_first(case):
         tellurix.close(handle)
 
 
-@pytest.mark.parametrize("transport", ["pipe", "shared"])
-def test_ctrl_c_during_a_large_put_leaves_the_old_value_or_the_new_whole(monkeypatch, transport):
-    monkeypatch.setenv("TELLURIX_TRANSPORT", transport)
-    handle = tellurix.open()
+@pytest.mark.parametrize("transport", TRANSPORTS)
+def test_ctrl_c_during_a_large_put_leaves_the_old_value_or_the_new_whole(transport):
+    with on_transport(transport):
+        handle = tellurix.open()
     try:
         old = np.arange(6.0).reshape(2, 3)
         new = np.ones((4000, 2000))
