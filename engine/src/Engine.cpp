@@ -27,6 +27,9 @@ namespace wire = tellurix::wire;
                 "wire classes are mxClassID");
 TELLURIX_WIRE_CLASSES(TELLURIX_CHECK_CLASS)
 #undef TELLURIX_CHECK_CLASS
+// The limits engine.h tells its callers are the codec's.
+static_assert(ENG_MAX_DEPTH == wire::kMaxDepth && ENG_MAX_CALL_VALUES == wire::kMaxCallValues,
+              "engine.h's limits are the wire's");
 static_assert(ENG_MAX_DEPTH == wire::kMaxDepth && ENG_MAX_CALL_VALUES == wire::kMaxCallValues,
               "the published limits are the codec's");
 
@@ -382,6 +385,10 @@ const char *engLastOutput(Engine *ep, size_t *length) {
   }
   if (length) *length = ep->lastOutput.size();
   return ep->lastOutput.c_str();
+}
+
+void engForgetOutput(Engine *ep) {
+  if (ep) std::string().swap(ep->lastOutput);
 }
 
 const char *engLastError(Engine *ep) { return ep ? ep->lastError.c_str() : ""; }

@@ -187,3 +187,33 @@ def test_ctrl_c_gives_up_a_session_start_that_never_greets():
     with pytest.raises(KeyboardInterrupt):
         tellurix.Session(fake_engine("never greets"))
     assert time.monotonic() - started < 5
+
+
+# A first Ctrl-C the engine leaves unanswered is told once, and the session a second one
+# abandons says so in every later call.
+UNANSWERED_CALLS = {
+    "eval": lambda session: tellurix.eval(session.handle, "x = 1;"),
+    "Session.eval": lambda session: session.eval("x = 1;"),
+    "Session.get": lambda session: session["kept"],
+}
+
+
+@pytest.mark.parametrize("how", sorted(UNANSWERED_CALLS))
+def test_an_unanswered_ctrl_c_says_that_a_second_abandons_the_session(how, capfd):
+    with tellurix.Session() as session:
+        session["kept"] = 1.0
+        stop_server(session.handle, resume_after=8.0)  # goes on in case nothing gives up
+        sigint_after(0.3, 2.5)
+        with pytest.raises(KeyboardInterrupt):
+            UNANSWERED_CALLS[how](session)
+        told = capfd.readouterr().err
+        assert told.count("a second Ctrl-C abandons the session") == 1, told
+        with pytest.raises(tellurix.EngineGone, match="abandoned after an interrupt"):
+            session.eval("1;")
+
+
+def test_an_answered_ctrl_c_is_not_told(engine, capfd):
+    sigint_after(0.3)
+    with pytest.raises(KeyboardInterrupt):
+        tellurix.eval(engine, "pause(30)")
+    assert "Ctrl-C" not in capfd.readouterr().err
