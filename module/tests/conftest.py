@@ -1,4 +1,5 @@
 """Shared fixtures: real engine sessions and a look at the processes they run."""
+import contextlib
 import os
 import select
 import signal
@@ -14,6 +15,31 @@ import tellurix
 # Tests that measure memory growth: under AddressSanitizer freed memory is held on purpose.
 measures_memory = pytest.mark.skipif(bool(os.environ.get("TELLURIX_SANITIZED")),
                                      reason="the sanitizer holds freed memory on purpose")
+
+
+TRANSPORTS = ("shared", "pipe")
+
+
+@contextlib.contextmanager
+def on_transport(transport):
+    """Sessions opened inside start on the given transport, chosen as a user chooses it:
+    TELLURIX_TRANSPORT at open. Every test that picks a transport does it this way; the value
+    test files run once more with the pipe set the same way for their whole run (CMake)."""
+    before = os.environ.get("TELLURIX_TRANSPORT")
+    os.environ["TELLURIX_TRANSPORT"] = transport
+    try:
+        yield
+    finally:
+        if before is None:
+            del os.environ["TELLURIX_TRANSPORT"]
+        else:
+            os.environ["TELLURIX_TRANSPORT"] = before
+
+
+def fake_engine(behaviour):
+    """The start command of a server that breaks the protocol as behaviour says (the engine's
+    tests build it; engine/tests/FakeEngineServer.cpp lists what it can do)."""
+    return f"{os.environ['TELLURIX_FAKE_ENGINE']} '{behaviour}'"
 
 
 @pytest.fixture(scope="module")

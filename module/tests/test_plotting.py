@@ -77,9 +77,10 @@ def test_session_writes_only_in_its_private_directory(temporary_base, tmp_path, 
     assert os.listdir(temporary_base) == []
 
 
+# Each prints "running" once it is where the client is to be killed.
 ENDS_OF_THE_CLIENT = {
-    "while idle": "time.sleep(60)",
-    "during a statement": "tellurix.eval(handle, 'pause(60);')",
+    "while idle": "print('running'); time.sleep(60)",
+    "during a statement": "tellurix.eval(handle, 'disp(\"running\"); pause(60);')",
 }
 
 
@@ -90,11 +91,13 @@ def test_directory_goes_when_the_client_is_killed(temporary_base, moment):
               "tellurix.eval(handle, 'scratch_ = getenv(\"TMPDIR\");')\n"
               "print(tellurix.get(handle, 'scratch_'), flush=True)\n"
               + ENDS_OF_THE_CLIENT[moment] + "\n")
-    client = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
+    # Unbuffered, so what the statement prints reaches us as it prints it.
+    client = subprocess.Popen([sys.executable, "-u", "-c", script], stdout=subprocess.PIPE,
+                              text=True)
     try:
         scratch = client.stdout.readline().strip()
         assert os.path.isdir(scratch)
-        time.sleep(0.5)  # the statement, if any, is running
+        assert client.stdout.readline() == "running\n"
     finally:
         client.kill()
         client.wait()
