@@ -7,18 +7,14 @@
 // value in place). Both sides see every frame, so each knows, without asking the other,
 // which pages are in use: those of the largest frame so far, up to kKeptBytes; beyond that,
 // only while the calls keep moving frames that large.
-#ifndef TELLURIX_ENGINE_SHAREDREGION_H
-#define TELLURIX_ENGINE_SHAREDREGION_H
+#ifndef TELLURIX_WIRE_SHAREDREGION_H
+#define TELLURIX_WIRE_SHAREDREGION_H
 
 #include <cstddef>
 #include <cstdint>
 
 namespace tellurix {
 namespace protocol {
-
-// A local server is handed its region at this descriptor, named in this environment variable.
-constexpr int kServerRegionFd = 3;
-constexpr const char kRegionFdVariable[] = "TELLURIX_SHARED_REGION_FD";
 
 class SharedRegion {
 public:

@@ -277,7 +277,9 @@ bool Reader::readText(std::string &text, std::uint64_t size) {
 
 bool Reader::readFrameHeader(FrameHeader &header) {
   if (_inRegion) leaveRegion();  // what the last frame's reader left unread
-  if (!read(&header, sizeof header) || header.magic != kMagic) return false;
+  if (!read(&header, sizeof header) || header.magic != kMagic ||
+      header.length > kMaxFrameLength)
+    return false;
   if (!(header.type & kPayloadInRegion)) return true;
   header.type &= ~kPayloadInRegion;
   RegionPlace place{};

@@ -3,8 +3,8 @@
 // Every message is a 16-byte frame header (type, 64-bit payload length) followed by the
 // payload. Lengths are 64-bit so a matrix of several GiB fits in one message. Integers are
 // in the byte order of the machines at both ends (both ends are this build, little-endian).
-#ifndef TELLURIX_ENGINE_PROTOCOL_H
-#define TELLURIX_ENGINE_PROTOCOL_H
+#ifndef TELLURIX_WIRE_PROTOCOL_H
+#define TELLURIX_WIRE_PROTOCOL_H
 
 #include <sys/uio.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Codec.h"
+#include "EngineFacts.h"
 #include "SharedRegion.h"
 
 namespace tellurix {
@@ -46,6 +47,17 @@ enum ReplyStatus : std::uint32_t {
   kExited = 2,  // the statement ran `exit`; the server ends after this reply
 };
 
+// How the server process ends, besides the status a statement's own `exit` gives.
+enum ServerExit : int {
+  kExitDone = 0,            // Quit, or the end of its input
+  kExitStartFailed = 1,     // Octave or the channel could not be set up
+  kExitProtocolBroken = 3,  // the client sent what the protocol does not allow
+};
+
+// No frame is longer: more than any process on this machine can address, so a longer
+// length is forged, and the reader refuses it at once instead of waiting for its bytes.
+constexpr std::uint64_t kMaxFrameLength = std::uint64_t(1) << 47;
+
 // Set in a frame header's type when the payload lies in the shared region: only the header
 // and then a RegionPlace go through the pipe.
 constexpr std::uint32_t kPayloadInRegion = 0x80000000u;
@@ -69,9 +81,6 @@ struct ReplyHead {
   std::uint32_t status;  // ReplyStatus
   std::uint32_t reserved;
 };
-
-// The identifier a get's reply carries for a variable that does not exist (Octave's own).
-constexpr const char *kUndefinedIdentifier = "Octave:undefined-function";
 
 // How one side waits on a descriptor that is not ready. The server simply blocks; the client
 // waits in short slices so that a wait can be given up (see ClientWaiter).
@@ -134,8 +143,8 @@ public:
   // The next size bytes where they lie in the region, without a copy (they stay as they
   // are until this side sends its next frame); nullptr outside a region frame.
   const void *lend(std::size_t size);
-  // Reads a frame header and checks its magic. A frame whose payload lies in the region is
-  // read from there (its header's type without the flag).
+  // Reads a frame header and checks its magic and length (at most kMaxFrameLength). A frame
+  // whose payload lies in the region is read from there (its header's type without the flag).
   bool readFrameHeader(FrameHeader &header);
 
 private:
