@@ -451,7 +451,7 @@ PyDoc_STRVAR(py_session_doc,
 "Session(start=None)\n--\n\n"
 "An engine session, started as open(start) starts one. Values of every class go both ways:\n"
 "s.put(name, value), s.get(name), s[name], s[name] = value, del s[name], name in s;\n"
-"s.call(function, *args, nargout=1) calls a function without touching the workspace;\n"
+"s.call(function, arg, ..., nargout=1) calls a function without touching the workspace;\n"
 "s.eval(text) runs statements, printing to sys.stdout. A failure raises EngineError\n"
 "(.message, .identifier); a dead engine EngineGone. Use it in a with block, or close() it.");
 PyDoc_STRVAR(close_doc, "close()\n--\n\nEnds the session; closing again does nothing.");
