@@ -19,7 +19,7 @@ JUPYTER_VARIABLES = ("JUPYTER_DATA_DIR", "JUPYTER_RUNTIME_DIR", "JUPYTER_CONFIG_
 @pytest.fixture(scope="module")
 def jupyter_dirs(tmp_path_factory):
     """Jupyter's data, runtime and config folders and IPython's, all temporary, with the
-    Octave kernel's spec installed there by its own install command."""
+    Octave kernelspec installed there by its own install command."""
     root = tmp_path_factory.mktemp("jupyter")
     with pytest.MonkeyPatch.context() as patch:
         for variable in JUPYTER_VARIABLES:
@@ -107,7 +107,7 @@ class RunningKernel:
 
 @pytest.fixture
 def kernel_factory(jupyter_dirs):
-    """Starts kernels by spec name; every one is shut down at the test's end."""
+    """Starts kernels by kernelspec name; every one is shut down at the test's end."""
     started = []
 
     def start(name: str) -> RunningKernel:
