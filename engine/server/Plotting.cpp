@@ -5,6 +5,7 @@
 #include "PrivateDirectory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,7 +89,23 @@ void pngSize(const std::vector<unsigned char> &png, double &width, double &heigh
   height = bigEndian(20);
 }
 
+// The figure's size in whole pixels (its position's, whatever its units), refused beyond what
+// can be drawn: cairo cannot make a surface much larger, and 16384 is also the most an OpenGL
+// renderbuffer of Mesa's holds.
+constexpr double kMaxPictureSide = 16384;
+void pictureSize(octave::interpreter &interpreter, double number, double &width, double &height) {
+  const Matrix position =
+      interpreter.feval("getpixelposition", ovl(number), 1)(0).matrix_value();
+  width = std::round(position(2));
+  height = std::round(position(3));
+  if (!(width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide))
+    error("%s: figure %g is %g by %g pixels; a picture is 1 to %g pixels a side",
+          kFiguresFunction, number, width, height, kMaxPictureSide);
+}
+
 octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) {
+  double width = 0, height = 0;
+  pictureSize(interpreter, number, width, height);
   const PictureFile file;
   const std::string path = file.path();
   // print refuses a figure with no axes; a hidden, invisible one lets it draw the empty figure.
@@ -98,7 +115,10 @@ octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) 
                                                    "off"), 1)(0);
   try {
     // pngcairo draws directly at the figure's pixel size; -dpng would go through PostScript.
-    interpreter.feval("print", ovl(number, "-dpngcairo", path), 0);
+    // The size is given: print's own default depends on what was printed before.
+    const std::string size = "-S" + std::to_string(static_cast<long>(width)) + "," +
+                             std::to_string(static_cast<long>(height));
+    interpreter.feval("print", ovl(number, "-dpngcairo", size, path), 0);
   } catch (...) {
     // The error (or interrupt) in flight is the one to report, not a failure to tidy up.
     try {
@@ -110,8 +130,7 @@ octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) 
   if (standIn.is_defined()) interpreter.feval("delete", ovl(standIn), 0);
   const std::vector<unsigned char> bytes = file.bytes();
   octave_scalar_map picture;
-  double width = 0, height = 0;
-  pngSize(bytes, width, height);
+  pngSize(bytes, width, height);  // what was drawn, which the PNG itself says
   uint8NDArray png(dim_vector(static_cast<octave_idx_type>(bytes.size()), 1));
   std::copy(bytes.begin(), bytes.end(), png.fortran_vec());
   picture.assign("number", number);

@@ -29,7 +29,7 @@ void engine_call_note_main_thread(void)
     PyErr_Clear();
 }
 
-static double now(void)
+double monotonic_seconds(void)
 {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -59,7 +59,7 @@ static int check_for_break(void *context)
 {
     engine_call *call = context;
     if (call->deadline > 0) {
-        double t = now();
+        double t = monotonic_seconds();
         if (!call->timed_out && t >= call->deadline) {
             call->timed_out = 1;
             call->give_up_at = t + TIMEOUT_GRACE_SECONDS;
@@ -130,7 +130,7 @@ int engine_call_begin(engine_call *call, session *s, double timeout)
     if (take_session_lock(call) < 0)
         return -1;
     if (timeout > 0)
-        call->deadline = now() + timeout;
+        call->deadline = monotonic_seconds() + timeout;
     engSetBreakCheck(session_engine(s), check_for_break, call);
     return 0;
 }

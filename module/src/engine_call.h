@@ -28,6 +28,8 @@ int engine_call_end(engine_call *call);
 /* engOpen without the interpreter lock, given up on Ctrl-C (the call then ends in
    KeyboardInterrupt, set here). NULL without an exception when the engine did not start. */
 Engine *engine_open(const char *start);
+/* Seconds on the monotonic clock. */
+double monotonic_seconds(void);
 /* Called once at import: notes the main thread, the only one Python runs signal handlers on. */
 void engine_call_note_main_thread(void);
 

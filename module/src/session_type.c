@@ -4,6 +4,7 @@
    left (output, error) before it runs Python code again. */
 #include "session_type.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "engine.h"
@@ -230,6 +231,7 @@ static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *
         parse_timeout(timeout_given, &timeout) < 0)
         return NULL;
     tellurix_state *state = state_of(self);
+    double deadline = monotonic_seconds() + timeout;
     call_outcome outcome;
     if (run_call(self, state, timeout, 1, evaluate, NULL, (void *)statement,
                  "the statement failed", &outcome) < 0)
@@ -238,16 +240,26 @@ static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *
     if (result == NULL || !figures)
         return result;
     Py_DECREF(result);
-    return session_figures((PyObject *)self, state->picture_type, 1);
+    /* The drawing counts against the statement's time limit. */
+    PyObject *left = timeout > 0 ? PyFloat_FromDouble(fmax(deadline - monotonic_seconds(), 1e-3))
+                                 : Py_NewRef(Py_None);
+    result = left == NULL ? NULL : session_figures((PyObject *)self, state->picture_type, 1, left);
+    Py_XDECREF(left);
+    return result;
 }
 
 static PyObject *py_session_figures(SessionObject *self, PyObject *args, PyObject *kwargs)
 {
-    static char *keywords[] = {"close", NULL};
+    static char *keywords[] = {"close", "timeout", NULL};
     int close_them = 1;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|p:figures", keywords, &close_them))
+    PyObject *timeout_given = Py_None;
+    double timeout;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|p$O:figures", keywords, &close_them,
+                                     &timeout_given) ||
+        parse_timeout(timeout_given, &timeout) < 0)
         return NULL;
-    return session_figures((PyObject *)self, state_of(self)->picture_type, close_them);
+    return session_figures((PyObject *)self, state_of(self)->picture_type, close_them,
+                           timeout_given);
 }
 
 /* A name argument: str, else TypeError; one with a NUL in it, which would cut it short,
@@ -412,8 +424,9 @@ static PyObject *py_session_call(SessionObject *self, PyObject *args, PyObject *
             nargout = _PyLong_AsInt(given);
             if (nargout == -1 && PyErr_Occurred())
                 return NULL;
-            if (nargout < 0) {
-                PyErr_SetString(PyExc_ValueError, "nargout must not be negative");
+            if (nargout < 0 || nargout > ENG_MAX_CALL_VALUES) {
+                PyErr_Format(PyExc_ValueError, "nargout must be 0 to %d, the engine's limit, not %d",
+                             ENG_MAX_CALL_VALUES, nargout);
                 return NULL;
             }
         }
@@ -424,6 +437,11 @@ static PyObject *py_session_call(SessionObject *self, PyObject *args, PyObject *
     if (function == NULL)
         return NULL;
     tellurix_state *state = state_of(self);
+    if (count - 1 > ENG_MAX_CALL_VALUES) {
+        PyErr_Format(PyExc_ValueError, "a call takes at most %d arguments, the engine's limit",
+                     ENG_MAX_CALL_VALUES);
+        return NULL;
+    }
     int nargin = (int)(count - 1);
     mxArray **arguments = PyMem_Calloc(nargin > 0 ? (size_t)nargin : 1, sizeof *arguments);
     if (arguments == NULL)
@@ -563,11 +581,13 @@ PyDoc_STRVAR(eval_doc,
 "eval(text, *, timeout=None, figures=False)\n--\n\n"
 "Runs statement text; what it prints goes to sys.stdout as it is printed. After timeout\n"
 "seconds the statement is interrupted and TimeoutError raised; the session stays. With\n"
-"figures=True, returns figures(close=True) after it: the pictures a notebook cell shows.");
+"figures=True, returns figures(close=True) after it: the pictures a notebook cell shows;\n"
+"the timeout then covers the drawing too.");
 PyDoc_STRVAR(figures_doc,
-"figures(close=True)\n--\n\n"
+"figures(close=True, *, timeout=None)\n--\n\n"
 "Every open figure as a tellurix.Picture (PNG bytes), lowest figure number first;\n"
-"with close=True the figures are then closed in the engine.");
+"with close=True the figures are then closed in the engine. After timeout seconds the\n"
+"drawing is interrupted and TimeoutError raised.");
 PyDoc_STRVAR(get_doc, "get(name)\n--\n\nThe workspace variable name; KeyError when there is none.");
 PyDoc_STRVAR(put_doc, "put(name, value)\n--\n\nSets the workspace variable name to value.");
 PyDoc_STRVAR(call_doc,
