@@ -394,8 +394,13 @@ def test_what_a_statement_left_running_ends_with_the_server():
     with tellurix.Session() as session:
         server = int(session.call("getpid"))
         session.eval("system('sleep 300 &');")
-        # Its shell has ended: it is nobody's child now, but still in the server's group.
-        sleepers = [p for p in group_members(server) if process_name(p) == "sleep"]
+        # Its shell has ended: it is nobody's child now, but still in the server's group (once
+        # it has started, which the statement does not wait for).
+        deadline = time.monotonic() + 10
+        sleepers = []
+        while not sleepers and time.monotonic() < deadline:
+            sleepers = [p for p in group_members(server) if process_name(p) == "sleep"]
+            time.sleep(0.05)
         try:
             assert sleepers
             os.kill(server, signal.SIGKILL)
