@@ -54,10 +54,13 @@ PLOTS = {
 }
 
 
+# The server's own toolkit draws new figures; gnuplot those it is picked for.
+@pytest.mark.parametrize("toolkit", ["qt", "gnuplot"])
 @pytest.mark.parametrize("name", sorted(PLOTS))
-def test_plot_comes_back_at_its_size_with_the_data_drawn(engine, name):
+def test_plot_comes_back_at_its_size_with_the_data_drawn(engine, name, toolkit):
     (width, height), code, check = PLOTS[name]
-    tellurix.eval(engine, f"figure('position', [0 0 {width} {height}]); {code}")
+    tellurix.eval(engine, f"figure('position', [0 0 {width} {height}]);"
+                          f"graphics_toolkit(gcf, '{toolkit}'); {code}")
     (number, png), = engine_figures(engine)
     assert number == 1
     assert size(png) == (width, height)
@@ -155,10 +158,14 @@ def test_saving_where_nothing_can_be_written_raises_oserror(tmp_path):
     assert raised.value.filename == tmp_path / "missing" / "p.png"
 
 
+# The gnuplot toolkit, on request or as the fallback without OpenGL.
+GNUPLOT = "graphics_toolkit('gnuplot');"
+
+
 @pytest.mark.parametrize("printed_first", [False, True])
-def test_default_figure_is_its_position_size(printed_first, tmp_path):
+def test_default_gnuplot_figure_is_its_position_size(printed_first, tmp_path):
     with tellurix.Session() as session:
-        session.eval("plot(1:3);")
+        session.eval(GNUPLOT + "plot(1:3);")
         if printed_first:
             session.eval(f"print('-dpng', '{tmp_path / 'first.png'}');")
         picture, = session.figures()
@@ -171,9 +178,9 @@ def test_default_figure_is_its_position_size(printed_first, tmp_path):
     ("[0 0 16385 100]", "16384"),
     ("[0 0 100 0]", "16384"),
 ])
-def test_figure_too_large_to_draw_names_the_limit(position, limit):
+def test_figure_too_large_for_gnuplot_names_the_limit(position, limit):
     with tellurix.Session() as session:
-        session.eval(f"figure('position', {position}); plot(1:3);")
+        session.eval(GNUPLOT + f"figure('position', {position}); plot(1:3);")
         with pytest.raises(tellurix.EngineError, match=limit):
             session.figures(timeout=60)
         session.eval("close all; plot(1:3);")
@@ -181,7 +188,7 @@ def test_figure_too_large_to_draw_names_the_limit(position, limit):
 
 
 # A picture gnuplot takes seconds over: a few points on a very large page.
-SLOW_FIGURE = "figure('position', [0 0 12000 12000]); plot(1:3);"
+SLOW_FIGURE = GNUPLOT + "figure('position', [0 0 12000 12000]); plot(1:3);"
 
 
 @pytest.mark.parametrize("how", ["figures", "eval with figures"])

@@ -415,3 +415,35 @@ def test_dok_matrix_is_sparse_not_a_struct(session, entries):
     session.eval("is_sparse = issparse(v); dense = full(v);")
     assert session["is_sparse"] == True
     np.testing.assert_array_equal(session["dense"], value.toarray())
+
+
+# Octave keeps a complex value whose imaginary parts are all zero complex (complex() makes
+# them, iscomplex tells), empty ones too: so does every round trip, both ways.
+ZERO_IMAGINARY = {
+    "complex128 [3+0j]": np.array([3 + 0j]),
+    "complex128 2x2 zeros": np.zeros((2, 2), dtype=np.complex128),
+    "complex128 0x3": np.zeros((0, 3), dtype=np.complex128),
+    "complex64 0x3": np.zeros((0, 3), dtype=np.complex64),
+    "complex64 scalar": np.complex64(3),
+}
+
+
+@pytest.mark.parametrize("what", sorted(ZERO_IMAGINARY))
+def test_zero_imaginary_values_stay_complex_in_octave(session, what):
+    value = ZERO_IMAGINARY[what]
+    session["z"] = value
+    session.eval("flag = iscomplex(z);")
+    assert session["flag"], what
+    back = session["z"]
+    assert np.iscomplexobj(back) and np.size(back) == np.size(value), what
+
+
+@pytest.mark.parametrize("expression", ["complex(3, 0)", "complex(zeros(0, 3), 0)",
+                                        "complex(single([1 2]), 0)"])
+def test_zero_imaginary_values_from_octave_stay_complex_when_put_back(session, expression):
+    session.eval(f"z = {expression};")
+    got = session["z"]
+    assert np.iscomplexobj(got), expression
+    session["back"] = got
+    session.eval("same = iscomplex(back) && isequal(size(back), size(z)) && strcmp(class(back), class(z));")
+    assert session["same"], expression

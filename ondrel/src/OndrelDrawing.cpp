@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OverlayText.h"
 #include "ondrel/Drawing.h"
 #include "ondrel/Ondrel.h"
 
 void Ondrel::drawText(int x, int y, const QString& text, const QFont& font) {
-  // renderText draws through a QPainter and takes the current OpenGL colour.
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  renderText(x, y, text, font);
-  glPopAttrib();
+  ondrel::drawOverlayText(text, font, QPoint(x, y), deviceSize(), devicePixelRatioF());
+}
+
+void Ondrel::qglColor(const QColor& color) const { glColor4f(color.redF(), color.greenF(), color.blueF(), color.alphaF()); }
+
+QImage Ondrel::convertToGLFormat(const QImage& image) {
+  // RGBA8888 holds its bytes in R, G, B, A order on every machine; OpenGL's rows go up.
+  return image.convertToFormat(QImage::Format_RGBA8888).mirrored();
 }
 
 void Ondrel::startScreenCoordinatesSystem(bool upward) const {
@@ -69,7 +74,8 @@ void Ondrel::drawPivotMarker() {
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
   qglColor(foregroundColor());
-  glLineWidth(2.0f);
+  // Two widget pixels wide, as thick on a dense screen as on any other.
+  glLineWidth(2.0f * float(devicePixelRatioF()));
   startScreenCoordinatesSystem();
   glBegin(GL_LINES);
   glVertex2f(at.x - 8.0f, at.y);
@@ -92,14 +98,18 @@ void Ondrel::beginSelection(const QPoint& point) {
   glSelectBuffer(GLsizei(std::size(_selectBuffer)), _selectBuffer);
   glRenderMode(GL_SELECT);
   glInitNames();
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
+  // The whole framebuffer, in device pixels, whatever viewport the last frame ended with; the
+  // picking region is three widget pixels wide around the point.
+  const QSize device = deviceSize();
+  GLint viewport[4] = {0, 0, device.width(), device.height()};
+  glViewport(0, 0, device.width(), device.height());
   const qreal ratio = devicePixelRatioF();
   double projection[16];
   camera()->getProjectionMatrix(projection);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPickMatrix(point.x() * ratio, viewport[3] - point.y() * ratio, 3.0 * ratio, 3.0 * ratio, viewport);
+  gluPickMatrix((point.x() + 0.5) * ratio, device.height() - (point.y() + 0.5) * ratio, 3.0 * ratio, 3.0 * ratio,
+                viewport);
   glMultMatrixd(projection);
   camera()->loadModelViewMatrix();
 }

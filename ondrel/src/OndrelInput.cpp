@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "EventPosition.h"
 #include "ondrel/Ondrel.h"
 
 using ondrel::ManipulatedFrame;
@@ -129,8 +130,8 @@ ManipulatedFrame* Ondrel::mouseTarget(Qt::KeyboardModifiers modifiers) const {
   return _camera->frame();
 }
 
-void Ondrel::aimZoomAt(const QPoint& pixel) {
-  const std::optional<ondrel::Vec> point = pointUnderPixel(pixel);
+void Ondrel::aimZoomAt(const QPointF& position) {
+  const std::optional<ondrel::Vec> point = pointUnder(position);
   _camera->frame()->setZoomTarget(point.value_or(_camera->pivotPoint()));
 }
 
@@ -142,7 +143,7 @@ void Ondrel::mousePressEvent(QMouseEvent* event) {
     return;
   }
   ManipulatedFrame* target = mouseTarget(event->modifiers());
-  if (action == ManipulatedFrame::ZOOM && target == _camera->frame()) aimZoomAt(event->pos());
+  if (action == ManipulatedFrame::ZOOM && target == _camera->frame()) aimZoomAt(ondrel::eventPosition(event));
   _dragged = target;
   _dragButton = event->button();
   _dragged->startAction(action, event->pos(), *_camera);
@@ -181,7 +182,7 @@ void Ondrel::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   event->accept();
-  const std::optional<ondrel::Vec> point = pointUnderPixel(event->pos());
+  const std::optional<ondrel::Vec> point = pointUnder(ondrel::eventPosition(event));
   if (!point) {
     fitScene();
     return;
@@ -204,7 +205,7 @@ void Ondrel::wheelEvent(QWheelEvent* event) {
     return;
   }
   ManipulatedFrame* target = mouseTarget(event->modifiers());
-  if (target == _camera->frame()) aimZoomAt(event->position().toPoint());
+  if (target == _camera->frame()) aimZoomAt(ondrel::eventPosition(event));
   target->wheel(delta, *_camera);
   event->accept();
   updateGL();
