@@ -8,6 +8,7 @@
 #include "PrivateDirectory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -94,6 +95,19 @@ void pngSize(const std::vector<unsigned char> &png, double &width, double &heigh
   height = bigEndian(20);
 }
 
+// A figure gnuplot is to draw, refused beyond what it can: cairo makes no surface much larger
+// (and gnuplot, failing, leaves print waiting for ever), and 16384 is also the most an OpenGL
+// renderbuffer of Mesa's holds.
+constexpr double kMaxPictureSide = 16384;
+void checkDrawableSize(octave::interpreter &interpreter, double number) {
+  const Matrix position =
+      interpreter.feval("getpixelposition", ovl(number), 1)(0).matrix_value();
+  const double width = std::round(position(2)), height = std::round(position(3));
+  if (!(width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide))
+    error("%s: figure %g is %g by %g pixels; a picture is 1 to %g pixels a side",
+          kFiguresFunction, number, width, height, kMaxPictureSide);
+}
+
 octave_scalar_map pictureMap(double number, const std::vector<unsigned char> &bytes) {
   octave_scalar_map picture;
   double width = 0, height = 0;
@@ -139,6 +153,7 @@ private:
 
 // Through gnuplot, the toolkit of figures made after graphics_toolkit ('gnuplot').
 std::vector<unsigned char> gnuplotPng(octave::interpreter &interpreter, double number) {
+  checkDrawableSize(interpreter, number);
   const PictureFile file;
   const std::string path = file.path();
   PaperOfPixelSize paper(interpreter.get_gh_manager().get_object(number));

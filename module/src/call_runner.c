@@ -46,7 +46,7 @@ void call_runner_note_main_thread(void)
     PyErr_Clear();
 }
 
-static double now(void)
+double monotonic_seconds(void)
 {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -58,7 +58,7 @@ static void arm(watch *w, double timeout)
     memset(w, 0, sizeof *w);
     w->on_main_thread = PyThread_get_thread_ident() == main_thread;
     if (timeout > 0)
-        w->deadline = now() + timeout;
+        w->deadline = monotonic_seconds() + timeout;
 }
 
 /* Runs Python's signal handlers (with the interpreter lock, taken just for this); keeps the
@@ -76,9 +76,9 @@ static int signal_raised(watch *w)
         else
             PyErr_Clear();
         if (w->interrupted_at == 0)
-            w->interrupted_at = now();
+            w->interrupted_at = monotonic_seconds();
     } else if (w->interrupted_at > 0 && !w->noticed &&
-               now() - w->interrupted_at >= UNANSWERED_NOTICE_SECONDS) {
+               monotonic_seconds() - w->interrupted_at >= UNANSWERED_NOTICE_SECONDS) {
         w->noticed = 1;
         PySys_WriteStderr("%s", message_text(MESSAGE_INTERRUPT_UNANSWERED));
     }
@@ -92,7 +92,7 @@ static int check_for_break(void *context)
     watch *w = context;
     int asked = 0;
     if (w->deadline > 0) {
-        double t = now();
+        double t = monotonic_seconds();
         if (!w->timed_out && t >= w->deadline) {
             w->timed_out = 1;
             w->give_up_at = t + TIMEOUT_GRACE_SECONDS;

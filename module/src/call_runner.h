@@ -47,6 +47,9 @@ void call_outcome_clear(call_outcome *outcome);
    without an exception when the engine did not start; -1 with an exception set. */
 int open_session(const char *start);
 
+/* Seconds on the monotonic clock, as time limits are kept. */
+double monotonic_seconds(void);
+
 /* Called once at import: notes the main thread, the only one Python runs signal handlers on. */
 void call_runner_note_main_thread(void);
 

@@ -6,6 +6,12 @@
 
 #include <Python.h>
 
+#include "engine.h"
+
+/* A macro's value as text, for limits named once in engine.h. */
+#define TELLURIX_TEXT_OF(value) TELLURIX_TEXT_OF_(value)
+#define TELLURIX_TEXT_OF_(value) #value
+
 /* X(name, exception, line feed, text) */
 #define TELLURIX_MESSAGES(X)                                                                    \
     X(INVALID_HANDLE, &PyExc_RuntimeError, 0, "Invalid MATLAB engine handle")                  \
@@ -27,6 +33,10 @@
     X(ALREADY_OPEN, &PyExc_RuntimeError, 0, "the session is already open")                     \
     X(TIMEOUT_NOT_POSITIVE, &PyExc_ValueError, 0, "timeout must be a number of seconds above zero") \
     X(NARGOUT_NEGATIVE, &PyExc_ValueError, 0, "nargout must not be negative")                  \
+    X(NARGOUT_BEYOND_LIMIT, &PyExc_ValueError, 0,                                              \
+      "nargout must be at most " TELLURIX_TEXT_OF(ENG_MAX_CALL_VALUES) ", the engine's limit")  \
+    X(ARGUMENTS_BEYOND_LIMIT, &PyExc_ValueError, 0,                                            \
+      "a call takes at most " TELLURIX_TEXT_OF(ENG_MAX_CALL_VALUES) " arguments, the engine's limit") \
     X(CALL_NEEDS_NAME, &PyExc_TypeError, 0, "call() needs the function's name as a str first") \
     X(CALL_KEYWORDS, &PyExc_TypeError, 0, "call() takes only the keyword arguments nargout and timeout") \
     X(EMBEDDED_NUL, &PyExc_ValueError, 0, "embedded null character")                           \

@@ -3,6 +3,7 @@
    raises what the engine said of it. */
 #include "session_type.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "EngineFacts.h"
@@ -160,6 +161,7 @@ static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *
         parse_timeout(timeout_given, &timeout) < 0)
         return NULL;
     tellurix_state *state = state_of(self);
+    double deadline = monotonic_seconds() + timeout;
     engine_call call = {timeout, 1, NULL, evaluate, NULL, (void *)statement};
     call_outcome outcome;
     if (run_call(self, state, &call, &outcome) < 0)
@@ -168,16 +170,26 @@ static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *
     if (result == NULL || !figures)
         return result;
     Py_DECREF(result);
-    return session_figures((PyObject *)self, state->picture_type, 1);
+    /* The drawing counts against the statement's time limit. */
+    PyObject *left = timeout > 0 ? PyFloat_FromDouble(fmax(deadline - monotonic_seconds(), 1e-3))
+                                 : Py_NewRef(Py_None);
+    result = left == NULL ? NULL : session_figures((PyObject *)self, state->picture_type, 1, left);
+    Py_XDECREF(left);
+    return result;
 }
 
 static PyObject *py_session_figures(SessionObject *self, PyObject *args, PyObject *kwargs)
 {
-    static char *keywords[] = {"close", NULL};
+    static char *keywords[] = {"close", "timeout", NULL};
     int close_them = 1;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|p:figures", keywords, &close_them))
+    PyObject *timeout_given = Py_None;
+    double timeout;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|p$O:figures", keywords, &close_them,
+                                     &timeout_given) ||
+        parse_timeout(timeout_given, &timeout) < 0)
         return NULL;
-    return session_figures((PyObject *)self, state_of(self)->picture_type, close_them);
+    return session_figures((PyObject *)self, state_of(self)->picture_type, close_them,
+                           timeout_given);
 }
 
 /* A name argument: str, else TypeError; one with a NUL in it, which would cut it short,
@@ -316,10 +328,15 @@ static PyObject *py_session_call(SessionObject *self, PyObject *args, PyObject *
         return NULL;
     if (nargout < 0)
         return raise_message(MESSAGE_NARGOUT_NEGATIVE);
+    /* Before anything is allocated for the results, or sent. */
+    if (nargout > ENG_MAX_CALL_VALUES)
+        return raise_message(MESSAGE_NARGOUT_BEYOND_LIMIT);
     const char *function = text_without_nul(PyTuple_GET_ITEM(args, 0));
     if (function == NULL)
         return NULL;
     tellurix_state *state = state_of(self);
+    if (count - 1 > ENG_MAX_CALL_VALUES)
+        return raise_message(MESSAGE_ARGUMENTS_BEYOND_LIMIT);
     int nargin = (int)(count - 1);
     mxArray **arguments = PyMem_Calloc(nargin > 0 ? (size_t)nargin : 1, sizeof *arguments);
     if (arguments == NULL)
@@ -459,11 +476,13 @@ PyDoc_STRVAR(eval_doc,
 "eval(text, *, timeout=None, figures=False)\n--\n\n"
 "Runs statement text; what it prints goes to sys.stdout as it is printed. After timeout\n"
 "seconds the statement is interrupted and TimeoutError raised; the session stays. With\n"
-"figures=True, returns figures(close=True) after it: the pictures a notebook cell shows.");
+"figures=True, returns figures(close=True) after it: the pictures a notebook cell shows;\n"
+"the timeout then covers the drawing too.");
 PyDoc_STRVAR(figures_doc,
-"figures(close=True)\n--\n\n"
+"figures(close=True, *, timeout=None)\n--\n\n"
 "Every open figure as a tellurix.Picture (PNG bytes), lowest figure number first;\n"
-"with close=True the figures are then closed in the engine.");
+"with close=True the figures are then closed in the engine. After timeout seconds the\n"
+"drawing is interrupted and TimeoutError raised.");
 PyDoc_STRVAR(get_doc, "get(name)\n--\n\nThe workspace variable name; KeyError when there is none.");
 PyDoc_STRVAR(put_doc, "put(name, value)\n--\n\nSets the workspace variable name to value.");
 PyDoc_STRVAR(call_doc,

@@ -10,7 +10,7 @@ import time
 import pytest
 
 import tellurix
-from conftest import open_with_pids
+from conftest import descendant_pids, open_with_pids, process_running, wait_until_gone
 from plot_pictures import READERS, engine_figures, not_white, read_png, rgb
 
 FIGURE = "figure('visible', 'off', 'position', [0 0 480 360]);"
@@ -309,3 +309,92 @@ def test_tmpdir_that_a_shell_would_take_apart_falls_back(tmp_path, monkeypatch, 
     assert (elsewhere / "out.pdf").exists() and (elsewhere / "out.png").exists()
     assert not (tmp_path / "ran").exists() and not (elsewhere / "ran").exists()
     assert os.listdir(base) == []
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except FileNotFoundError:
+        return ""
+
+
+def cpu_seconds(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except FileNotFoundError:
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+# A client that has gnuplot draw a picture it takes seconds over, once it has all its data
+# (a few points on a very large page), printing its server's pid first.
+SLOW_DRAWING_CLIENT = """
+import time, tellurix
+s = tellurix.Session()
+print(int(s.call("getpid")), flush=True)
+s.eval("graphics_toolkit('gnuplot'); figure('position', [0 0 12000 12000]); plot(1:3);")
+try:
+    s.figures()
+except tellurix.EngineGone:
+    time.sleep(60)  # the session is not closed: nothing of the client's tidies up
+"""
+
+
+@pytest.mark.parametrize("killed", ["client", "server"])
+def test_gnuplot_ends_with_the_server_when_it_is_killed(killed):
+    client = subprocess.Popen([sys.executable, "-c", SLOW_DRAWING_CLIENT], stdout=subprocess.PIPE,
+                              text=True)
+    drawing = []
+    try:
+        server = int(client.stdout.readline())
+        deadline = time.monotonic() + 60
+        # gnuplot busy drawing, with all it was sent in hand.
+        while time.monotonic() < deadline and client.poll() is None and not (
+                drawing and cpu_seconds(drawing[0]) > 0.5):
+            drawing = [p for p in descendant_pids(server) if process_name(p) == "gnuplot"]
+            time.sleep(0.05)
+        assert drawing, "gnuplot never started"
+        os.kill(client.pid if killed == "client" else server, signal.SIGKILL)
+        assert wait_until_gone(drawing, 10) == []
+    finally:
+        client.kill()
+        client.wait()
+        for pid in drawing:  # left over only when the test failed
+            if process_running(pid):
+                os.kill(pid, signal.SIGKILL)
+
+
+def group_members(group):
+    members = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.getpgid(int(entry)) == group:
+                members.append(int(entry))
+        except ProcessLookupError:
+            pass
+    return members
+
+
+def test_what_a_statement_left_running_ends_with_the_server():
+    # A child started in the background outlives the statement; the client, idle, notices
+    # nothing when its server is killed.
+    with tellurix.Session() as session:
+        server = int(session.call("getpid"))
+        session.eval("system('sleep 300 &');")
+        # Its shell has ended: it is nobody's child now, but still in the server's group (once
+        # it has started, which the statement does not wait for).
+        deadline = time.monotonic() + 10
+        sleepers = []
+        while not sleepers and time.monotonic() < deadline:
+            sleepers = [p for p in group_members(server) if process_name(p) == "sleep"]
+            time.sleep(0.05)
+        try:
+            assert sleepers
+            os.kill(server, signal.SIGKILL)
+            assert wait_until_gone(sleepers, 10) == []
+        finally:
+            for pid in sleepers:  # left over only when the test failed
+                if process_running(pid):
+                    os.kill(pid, signal.SIGKILL)

@@ -380,6 +380,43 @@ def test_value_larger_than_memory_is_refused_before_anything_grows(session, elem
     assert session["v"] == "untouched"
 
 
+# Record arrays whose fields hold sub-arrays: each struct element gets its whole sub-array.
+SUB_ARRAY_RECORDS = {
+    "matrix field": (np.dtype([("a", "f8", (2, 3)), ("b", "i4")]),
+                     "struct('a', {reshape(0:5, 3, 2).', 7 * ones(2, 3)}, 'b', {int32(5), int32(6)})"),
+    "vector field": (np.dtype([("v", "u1", (3,))]), "struct('v', {uint8([0 1 2]), uint8([7 7 7])})"),
+}
+
+
+@pytest.mark.parametrize("dtype, expression", SUB_ARRAY_RECORDS.values(), ids=SUB_ARRAY_RECORDS.keys())
+def test_record_sub_array_fields_arrive_whole(session, dtype, expression):
+    value = np.zeros(2, dtype=dtype)
+    first = dtype.names[0]
+    value[first][0] = np.arange(value[first][0].size).reshape(value[first][0].shape)
+    value[first][1] = 7
+    if "b" in dtype.names:
+        value["b"] = [5, 6]
+    session.put("v", value)
+    session.eval(f"e = {expression};")
+    assert octave_agrees(session, "v", "e")
+    back = session["v"]  # one object field per struct field, each element its own array
+    for k in range(2):
+        for name in dtype.names:
+            np.testing.assert_array_equal(np.asarray(back[name][0, k]).reshape(value[name][k].shape),
+                                          value[name][k])
+
+
+@pytest.mark.parametrize("entries", [{(1, 2): 4.0, (0, 0): -1.0}, {}], ids=["filled", "empty"])
+def test_dok_matrix_is_sparse_not_a_struct(session, entries):
+    value = sparse.dok_matrix((3, 3))
+    for key, entry in entries.items():
+        value[key] = entry
+    session.put("v", value)
+    session.eval("is_sparse = issparse(v); dense = full(v);")
+    assert session["is_sparse"] == True
+    np.testing.assert_array_equal(session["dense"], value.toarray())
+
+
 # Octave keeps a complex value whose imaginary parts are all zero complex (complex() makes
 # them, iscomplex tells), empty ones too: so does every round trip, both ways.
 ZERO_IMAGINARY = {
