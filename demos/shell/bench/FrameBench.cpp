@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
   const double startup = medianStartToFirstFrameMs(argv[0]);
 
   std::printf("viewer frame, ribbon scene, 600x400: median %.3f ms\n", ribbon);
+  std::printf("viewer frame, ribbon scene, 600x400, drawn only: median %.3f ms\n", drawnOnly);
   std::printf("  of which drawing into the framebuffer object: %.3f ms; composing into the window and "
               "showing it: %.3f ms\n",
               drawnOnly, ribbon - drawnOnly);
