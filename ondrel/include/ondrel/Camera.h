@@ -1,4 +1,5 @@
-// A perspective camera looking down its frame's -z axis, framed on a scene sphere.
+// A camera looking down its frame's -z axis, framed on a scene sphere: perspective, or
+// orthographic at the scale the perspective view has at the pivot's depth.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@ class Camera {
 public:
   // Mono is the camera itself; Left and Right are the stereo eyes either side of it.
   enum class Eye { Mono, Left, Right };
+  enum class Type { Perspective, Orthographic };
 
   Camera();
   ~Camera();
@@ -31,6 +33,13 @@ public:
   Vec upVector() const { return _frame->inverseTransformOf({0, 1, 0}); }
   Vec rightVector() const { return _frame->inverseTransformOf({1, 0, 0}); }
 
+  Type type() const { return _type; }
+  // The plane through the pivot at right angles to the view keeps its size on screen across
+  // the switch, since the orthographic view is as tall as the perspective one at that depth.
+  void setType(Type type) { _type = type; }
+  // Half the height the orthographic view spans: the perspective view's at the pivot's depth.
+  float orthographicHalfHeight() const;
+
   // Vertical field of view in radians.
   float fieldOfView() const { return _fieldOfView; }
   void setFieldOfView(float radians) { _fieldOfView = radians; }
@@ -47,6 +56,8 @@ public:
   // the scene centre the pivot again.
   void showEntireScene();
   void fitSphere(const Vec& center, float radius);
+  // Where a camera of orientation sees the whole sphere, centred: what fitSphere moves to.
+  Vec positionFraming(const Vec& center, float radius, const Quaternion& orientation) const;
 
   int screenWidth() const { return _screenWidth; }
   int screenHeight() const { return _screenHeight; }
@@ -55,7 +66,8 @@ public:
 
   // Depth of the scene centre in front of the camera.
   float distanceToSceneCenter() const;
-  // Near and far planes wrap the scene sphere wherever the camera is.
+  // Near and far planes wrap the scene sphere wherever the camera is; the near plane comes
+  // closer when a zoom has taken the camera close to a surface.
   float zNear() const;
   float zFar() const;
 
@@ -92,7 +104,11 @@ public:
 private:
   float eyeOffset(Eye eye) const;
 
+  // Depth of the pivot in front of the camera, kept off zero.
+  float pivotDepth() const;
+
   std::unique_ptr<ManipulatedCameraFrame> _frame;
+  Type _type{Type::Perspective};
   float _fieldOfView;
   float _sceneRadius{1.0f};
   Vec _sceneCenter;

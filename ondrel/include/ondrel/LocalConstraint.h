@@ -9,6 +9,7 @@ class LocalConstraint : public AxisPlaneConstraint {
 public:
   void constrainTranslation(Vec& translation, Frame* frame) override;
   void constrainRotation(Quaternion& rotation, Frame* frame) override;
+  Vec rotationAxisInWorld(const Frame& frame) const override;
 };
 
 }  // namespace ondrel
