@@ -1,7 +1,11 @@
 // Loading pictures into the backdrop texture: messages, texture sizes, extents, padding, and
 // what a cancel or a bad file leaves behind.
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <QtTest>
 
 #include <memory>
@@ -90,6 +94,42 @@ private slots:
     for (int row : {0, 100, 199, 200, 255}) QCOMPARE(texel(300, row), zero);
     for (int column : {0, 150, 299, 511}) QCOMPARE(texel(column, 200), zero);
     QCOMPARE(texel(511, 255), zero);
+  }
+
+  // A picture larger than any texture worth making is scaled down once while it is read; it
+  // still fills the texture by the padding rule, so the backdrop looks as before.
+  void hugePictureIsScaledDownToTheLargestTexture() {
+    const QSize huge(4600, 2100);
+    const QString path = testimages::writeQuadrants(_folder.path(), huge, "png");
+    int screenSide = 0;
+    for (const QScreen* screen : QGuiApplication::screens())
+      screenSide = std::max({screenSide, screen->size().width(), screen->size().height()});
+    QVERIFY(screenSide > 0 && screenSide <= 2048);  // the test server's screen: 1600 by 1200
+
+    load(path);
+
+    // 4600 wide comes down to 2048; 2100 high down to 2048 too.
+    QCOMPARE(_log->warnings(), QStringList({QString("Loading %1, 4600x2100 pixels").arg(path),
+                                            "Image scaled down to 2048x2048 pixels to fit the largest texture"}));
+    QCOMPARE(_viewer->textureSize(), QSize(2048, 2048));
+    QCOMPARE(_viewer->extentS(), 1.0f);
+    QCOMPARE(_viewer->extentT(), 1.0f);
+    const QImage texels = _viewer->textureImage();
+    // Rows run bottom-up; well inside each quadrant the colour is the picture's own.
+    QCOMPARE(texels.pixelColor(100, 2047 - 100), testimages::topLeft);
+    QCOMPARE(texels.pixelColor(1947, 2047 - 100), testimages::topRight);
+    QCOMPARE(texels.pixelColor(100, 100), testimages::bottomLeft);
+    QCOMPARE(texels.pixelColor(1947, 100), testimages::bottomRight);
+
+    // One side too long, the other padded as before.
+    _log->clear();
+    const QString wide = testimages::writeQuadrants(_folder.path(), {5000, 300}, "png");
+    load(wide);
+    QCOMPARE(_log->warnings(), QStringList({QString("Loading %1, 5000x300 pixels").arg(wide),
+                                            "Image scaled down to 2048x300 pixels to fit the largest texture",
+                                            "Image size set to 2048x512 pixels"}));
+    QCOMPARE(_viewer->textureSize(), QSize(2048, 512));
+    QCOMPARE(_viewer->extentT(), 300.0f / 512.0f);
   }
 
   void badFileKeepsTheEarlierPicture_data() {
