@@ -85,17 +85,13 @@ void Ondrel::setFullScreen(bool fullScreen) {
 }
 
 void Ondrel::help() {
-  if (!_helpWindow) {
-    _helpWindow = std::make_unique<ondrel::HelpWindow>();
-    // Beside the viewer, so neither hides the other at start.
-    const QRect frame = window()->frameGeometry();
-    _helpWindow->move(frame.right() + 10, frame.top());
-  }
+  const bool first = !_helpWindow;
+  if (first) _helpWindow = std::make_unique<ondrel::HelpWindow>();
   const QString title = window()->windowTitle();
   _helpWindow->setWindowTitle(title.isEmpty() ? tr("Help") : tr("%1 help").arg(title));
   _helpWindow->setPages(helpString(), keyboardString(), mouseString());
-  _helpWindow->show();
-  _helpWindow->raise();
+  // Beside the viewer, so neither hides the other at start.
+  _helpWindow->showBeside(window(), first);
 }
 
 QWidget* Ondrel::helpWidget() const { return _helpWindow.get(); }
