@@ -60,6 +60,21 @@ void Camera::setScreenWidthAndHeight(int width, int height) {
   _screenHeight = std::max(height, 1);
 }
 
+CameraPath& Camera::path(int number) { return _paths[std::clamp(number, 1, pathCount)]; }
+
+std::map<int, CameraPath> Camera::paths() const {
+  std::map<int, CameraPath> kept;
+  for (const auto& [number, path] : _paths)
+    if (!path.isEmpty()) kept.emplace(number, path);
+  return kept;
+}
+
+void Camera::setPaths(const std::map<int, CameraPath>& paths) {
+  _paths.clear();
+  for (const auto& [number, path] : paths)
+    if (number >= 1 && number <= pathCount) _paths.emplace(number, path);
+}
+
 float Camera::distanceToSceneCenter() const { return std::fabs(cameraCoordinatesOf(_sceneCenter).z); }
 
 float Camera::zNear() const {

@@ -2,9 +2,11 @@
 // orthographic at the scale the perspective view has at the pivot's depth.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "CameraPath.h"
 #include "ManipulatedCameraFrame.h"
 #include "Quaternion.h"
 #include "Vec.h"
@@ -86,6 +88,14 @@ public:
   void loadProjectionMatrix() const;
   void loadModelViewMatrix() const;
 
+  // Numbered camera paths, 1 to pathCount, kept with the camera and in the state file.
+  static constexpr int pathCount = 12;
+  // Path number (made empty when there was none); number is clamped to 1..pathCount.
+  CameraPath& path(int number);
+  // The paths that have keys, by number.
+  std::map<int, CameraPath> paths() const;
+  void setPaths(const std::map<int, CameraPath>& paths);
+
   // Stereo: two eyes apart along the camera's right vector, each with an off-axis frustum
   // that converges on the plane through the scene centre.
   float IODistance() const { return _ioDistance; }
@@ -113,6 +123,7 @@ private:
   float _sceneRadius{1.0f};
   Vec _sceneCenter;
   std::optional<Vec> _pivot;
+  std::map<int, CameraPath> _paths;
   int _screenWidth{600};
   int _screenHeight{400};
   float _ioDistance{0.062f};

@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 
+#include "CameraPath.h"
 #include "Quaternion.h"
 #include "Vec.h"
 
@@ -23,6 +25,11 @@ struct ViewerState {
   bool gridIsDrawn{};
   bool fpsIsDisplayed{};
   bool stereo{};
+  // Added after the first files were written: a file without them still reads, with these.
+  int navigationStyle{};
+  float rotationSpeed{1.0f};
+  bool orthographic{};
+  std::map<int, CameraPath> cameraPaths;
 
   QString toText() const;
   // The state a text describes; nothing (and why in error) if any line is missing,
