@@ -1,6 +1,7 @@
 #include "ondrel/ManipulatedCameraFrame.h"
 
 #include <cmath>
+#include <limits>
 
 #include "ondrel/Camera.h"
 #include "ondrel/Trackball.h"
@@ -12,6 +13,8 @@ namespace {
 // Each unit of amount (five wheel notches, or a quarter of the window's height dragged)
 // multiplies the distance to the zoom target by exp(-rate): a notch covers about 15% of it.
 constexpr float zoomRate = 0.8f;
+// How close, in scene radii, the wheel takes the camera to what it zooms toward.
+constexpr float closestZoomCoefficient = 4e-6f;
 }  // namespace
 
 void ManipulatedCameraFrame::rotateBy(const QPoint& from, const QPoint& to, const Camera& camera) {
@@ -72,12 +75,29 @@ void ManipulatedCameraFrame::wheel(int delta, const Camera& camera) {
     _wheelStart = position();
     _wheelDelta = 0;
   }
-  _wheelDelta += delta;
   // Each step starts over from the run's start: no rounding piles up from notch to notch.
   setPosition(_wheelStart);
   _startPosition = _wheelStart;
   _startOrientation = orientation();
-  zoomBy(0.2f * float(_wheelDelta) / 120.0f, camera);
+  // Single-precision positions cannot come nearer than a few units in their last place; a
+  // notch that would take the camera closer than this is not taken, so the next one out
+  // already moves out.
+  const float least = closestZoomCoefficient * camera.sceneRadius();
+  const float amount = 0.2f * float(_wheelDelta + delta) / 120.0f;
+  if (delta > 0 && zoomDistance(camera) * std::exp(-zoomRate * amount) < least) {
+    setPosition(_zoomedPosition);
+    return;
+  }
+  _wheelDelta += delta;
+  zoomBy(amount, camera);
+}
+
+float ManipulatedCameraFrame::zoomDistance(const Camera& camera) const {
+  const Vec view = camera.viewDirection();
+  if (camera.type() == Camera::Type::Orthographic) return (camera.pivotPoint() - _startPosition) * view;
+  const Vec offset = _zoomTarget.value_or(camera.pivotPoint()) - _startPosition;
+  // Nothing ahead to near: no limit.
+  return offset * view > 0.0f ? offset.norm() : std::numeric_limits<float>::infinity();
 }
 
 void ManipulatedCameraFrame::zoomBy(float amount, const Camera& camera) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ondrel/CameraAnimator.h"
 #include "ondrel/HelpWindow.h"
 
 using ondrel::Camera;
@@ -274,7 +275,8 @@ std::optional<ondrel::Vec> Ondrel::pointUnderPixel(const QPoint& pixel) {
   glReadPixels(GLint(pixel.x() * ratio), GLint((height() - 1 - pixel.y()) * ratio), 1, 1, GL_DEPTH_COMPONENT,
                GL_FLOAT, &depth);
   if (depth >= 1.0f) return std::nullopt;
-  return _camera->unprojectedCoordinatesOf(ondrel::Vec(float(pixel.x()), float(pixel.y()), depth));
+  // The depth was sampled at the pixel's centre: the point is on the ray through it.
+  return _camera->unprojectedCoordinatesOf(ondrel::Vec(float(pixel.x()) + 0.5f, float(pixel.y()) + 0.5f, depth));
 }
 
 void Ondrel::closeEvent(QCloseEvent* event) {

@@ -45,6 +45,9 @@ protected:
 
 private:
   bool isWhereTheLastZoomLeftIt() const;
+  // What a zoom from the start pose shrinks: the distance to the target, or for an
+  // orthographic view the pivot's depth, which sets its size.
+  float zoomDistance(const Camera& camera) const;
 
   NavigationStyle _navigationStyle{NavigationStyle::Trackball};
   std::optional<Vec> _zoomTarget;

@@ -15,9 +15,11 @@
 #include "Camera.h"
 #include "Drawing.h"
 #include "ManipulatedFrame.h"
+#include "StandardView.h"
 #include "Vec.h"
 
 namespace ondrel {
+class CameraAnimator;
 class HelpWindow;
 }
 
@@ -121,7 +123,29 @@ public:
   virtual void select(const QPoint& point);
   int selectedName() const { return _selectedName; }
 
+  // Views, projections and camera paths (OndrelNavigation.cpp).
+  // Flies the camera in about 0.3 s to the whole scene seen from one side.
+  void showStandardView(ondrel::StandardView view);
+  // Adds where the camera is now as the last key of path number (1 to 12), a second after the
+  // key before it; the path is kept in the state file.
+  void addKeyToPath(int number);
+  // Plays path number from its start, once or round and round as the path says.
+  void playPath(int number);
+  void stopPath();
+  bool isPlayingPath() const;
+  // The number of the path playing, 0 for none.
+  int playingPath() const { return isPlayingPath() ? _playingPath : 0; }
+  void setPathLooped(int number, bool looped);
+  void deletePath(int number);
+  // Draws path number played at framesPerSecond, one frame per picture, into folder as
+  // frame-00000.png, frame-00001.png and so on; false (with a warning) when it cannot.
+  bool savePathFrames(int number, const QString& folder, int framesPerSecond);
+
 public slots:
+  // Trackball or turntable: how a left drag turns the camera.
+  void toggleNavigationStyle();
+  // Perspective or orthographic, the pivot's plane keeping its size on screen.
+  void toggleProjection();
   void setAxisIsDrawn(bool draw = true);
   void toggleAxisIsDrawn() { setAxisIsDrawn(!_axisIsDrawn); }
   void setGridIsDrawn(bool draw = true);
@@ -229,4 +253,7 @@ private:
   qint64 _frameNanoseconds[30]{};
   int _framesTimed{};
   bool _pivotMarkerShown{};
+  std::unique_ptr<ondrel::CameraAnimator> _animator;
+  // The path being played, 0 for none.
+  int _playingPath{};
 };
