@@ -81,7 +81,7 @@ void Viewer::loadBackdropImage() {
     image = image.copy(0, 0, textureWidth, textureHeight);
   }
 
-  const QImage texture = QGLWidget::convertToGLFormat(image);
+  const QImage texture = convertToGLFormat(image);
   // The dialog ran an event loop of its own, which may have left another context current.
   makeCurrent();
   glTexImage2D(GL_TEXTURE_2D, 0, 4, texture.width(), texture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,

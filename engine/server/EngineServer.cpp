@@ -71,7 +71,7 @@ bool EngineServer::start() {
   // directory that goes when the server does.
   if (!_scratch.create()) return false;
   ::setenv("TMPDIR", _scratch.path().c_str(), 1);
-  if (!_session.start(_scratch.path())) {
+  if (!_session.start(_scratch)) {
     _scratch.remove();
     return false;
   }

@@ -79,7 +79,7 @@ OctaveSession::OctaveSession() = default;
 
 OctaveSession::~OctaveSession() = default;
 
-bool OctaveSession::start(const std::string &scratchDirectory) {
+bool OctaveSession::start(const PrivateDirectory &scratchDirectory) {
   try {
     _interpreter = std::make_unique<octave::interpreter>();
     octave::interpreter &interpreter = *_interpreter;

@@ -14,6 +14,8 @@ class interpreter;
 
 namespace tellurix {
 
+class PrivateDirectory;
+
 class OctaveSession {
 public:
   struct Outcome {
@@ -30,7 +32,7 @@ public:
 
   // Starts the interpreter: non-interactive, no start-up files, no history, load path on,
   // plotting off screen with its scratch files in scratchDirectory.
-  bool start(const std::string &scratchDirectory);
+  bool start(const PrivateDirectory &scratchDirectory);
   // Acts on signals noted while no statement ran; false when one asks the engine to end.
   bool respondToIdleSignals();
   // An interrupt that arrived while no statement ran belongs to none: call before one starts.

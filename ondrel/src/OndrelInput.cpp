@@ -6,9 +6,11 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
+#include "EventPosition.h"
 #include "ondrel/Ondrel.h"
 
 using ondrel::ManipulatedFrame;
@@ -189,11 +191,12 @@ ManipulatedFrame* Ondrel::mouseTarget(Qt::KeyboardModifiers modifiers) const {
   return _camera->frame();
 }
 
-void Ondrel::aimZoomAt(const QPoint& pixel) {
+void Ondrel::aimZoomAt(const QPointF& position) {
   // Notches from one place go on toward the point the first one found: read back from the
   // depth buffer at every notch it would drift, and notches out would not retrace those in.
+  const QPoint pixel(int(std::floor(position.x())), int(std::floor(position.y())));
   if (_camera->frame()->aimsFrom(pixel)) return;
-  const std::optional<ondrel::Vec> point = pointUnderPixel(pixel);
+  const std::optional<ondrel::Vec> point = pointUnder(position);
   _camera->frame()->setZoomTarget(point.value_or(_camera->pivotPoint()), pixel);
 }
 
@@ -207,7 +210,7 @@ void Ondrel::mousePressEvent(QMouseEvent* event) {
   ManipulatedFrame* target = mouseTarget(event->modifiers());
   // The user takes the camera back from a path or a flight to a view.
   if (target == _camera->frame()) stopPath();
-  if (action == ManipulatedFrame::ZOOM && target == _camera->frame()) aimZoomAt(event->pos());
+  if (action == ManipulatedFrame::ZOOM && target == _camera->frame()) aimZoomAt(ondrel::eventPosition(event));
   _dragged = target;
   _dragButton = event->button();
   _dragged->startAction(action, event->pos(), *_camera);
@@ -246,7 +249,7 @@ void Ondrel::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   event->accept();
-  const std::optional<ondrel::Vec> point = pointUnderPixel(event->pos());
+  const std::optional<ondrel::Vec> point = pointUnder(ondrel::eventPosition(event));
   if (!point) {
     fitScene();
     return;
@@ -271,7 +274,7 @@ void Ondrel::wheelEvent(QWheelEvent* event) {
   ManipulatedFrame* target = mouseTarget(event->modifiers());
   if (target == _camera->frame()) {
     stopPath();
-    aimZoomAt(event->position().toPoint());
+    aimZoomAt(ondrel::eventPosition(event));
   }
   target->wheel(delta, *_camera);
   event->accept();

@@ -14,6 +14,7 @@
 #include "ProbedViewer.h"
 #include "ReadyViewer.h"
 #include "TestImages.h"
+#include "TextureSize.h"
 
 class LoadingTest : public QObject {
   Q_OBJECT
@@ -99,36 +100,41 @@ private slots:
   // A picture larger than any texture worth making is scaled down once while it is read; it
   // still fills the texture by the padding rule, so the backdrop looks as before.
   void hugePictureIsScaledDownToTheLargestTexture() {
-    const QSize huge(4600, 2100);
-    const QString path = testimages::writeQuadrants(_folder.path(), huge, "png");
+    // No texture side beyond the power of two that holds the screen's longest side.
     int screenSide = 0;
-    for (const QScreen* screen : QGuiApplication::screens())
-      screenSide = std::max({screenSide, screen->size().width(), screen->size().height()});
-    QVERIFY(screenSide > 0 && screenSide <= 2048);  // the test server's screen: 1600 by 1200
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QSize pixels = screen->size() * screen->devicePixelRatio();
+      screenSide = std::max({screenSide, pixels.width(), pixels.height()});
+    }
+    QVERIFY(screenSide > 0);
+    const int limit = textureDimensionFor(screenSide);
+    const QSize huge(limit + 600, limit + 20);
+    const QString path = testimages::writeQuadrants(_folder.path(), huge, "png");
 
     load(path);
 
-    // 4600 wide comes down to 2048; 2100 high down to 2048 too.
-    QCOMPARE(_log->warnings(), QStringList({QString("Loading %1, 4600x2100 pixels").arg(path),
-                                            "Image scaled down to 2048x2048 pixels to fit the largest texture"}));
-    QCOMPARE(_viewer->textureSize(), QSize(2048, 2048));
+    QCOMPARE(_log->warnings(),
+             QStringList({QString("Loading %1, %2x%3 pixels").arg(path).arg(huge.width()).arg(huge.height()),
+                          QString("Image scaled down to %1x%1 pixels to fit the largest texture").arg(limit)}));
+    QCOMPARE(_viewer->textureSize(), QSize(limit, limit));
     QCOMPARE(_viewer->extentS(), 1.0f);
     QCOMPARE(_viewer->extentT(), 1.0f);
     const QImage texels = _viewer->textureImage();
     // Rows run bottom-up; well inside each quadrant the colour is the picture's own.
-    QCOMPARE(texels.pixelColor(100, 2047 - 100), testimages::topLeft);
-    QCOMPARE(texels.pixelColor(1947, 2047 - 100), testimages::topRight);
+    QCOMPARE(texels.pixelColor(100, limit - 101), testimages::topLeft);
+    QCOMPARE(texels.pixelColor(limit - 101, limit - 101), testimages::topRight);
     QCOMPARE(texels.pixelColor(100, 100), testimages::bottomLeft);
-    QCOMPARE(texels.pixelColor(1947, 100), testimages::bottomRight);
+    QCOMPARE(texels.pixelColor(limit - 101, 100), testimages::bottomRight);
 
     // One side too long, the other padded as before.
     _log->clear();
-    const QString wide = testimages::writeQuadrants(_folder.path(), {5000, 300}, "png");
+    const QString wide = testimages::writeQuadrants(_folder.path(), {limit + 904, 300}, "png");
     load(wide);
-    QCOMPARE(_log->warnings(), QStringList({QString("Loading %1, 5000x300 pixels").arg(wide),
-                                            "Image scaled down to 2048x300 pixels to fit the largest texture",
-                                            "Image size set to 2048x512 pixels"}));
-    QCOMPARE(_viewer->textureSize(), QSize(2048, 512));
+    QCOMPARE(_log->warnings(),
+             QStringList({QString("Loading %1, %2x300 pixels").arg(wide).arg(limit + 904),
+                          QString("Image scaled down to %1x300 pixels to fit the largest texture").arg(limit),
+                          QString("Image size set to %1x512 pixels").arg(limit)}));
+    QCOMPARE(_viewer->textureSize(), QSize(limit, 512));
     QCOMPARE(_viewer->extentT(), 300.0f / 512.0f);
   }
 

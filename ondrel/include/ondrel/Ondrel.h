@@ -1,19 +1,27 @@
 // The viewer widget: an OpenGL window onto a 3D scene that the user turns, moves and zooms
 // with the mouse. Programs derive from it and override init(), draw() and the other hooks.
+// It builds against Qt 6 and Qt 5.15 alike.
 #pragma once
 
 #include <QColor>
 #include <QFont>
-#include <QGLWidget>
+#include <QImage>
 #include <QMap>
+#include <QOpenGLWidget>
 #include <QPoint>
+#include <QPointF>
+#include <QPointer>
 #include <QString>
 
+#include <GL/gl.h>
+
 #include <memory>
+#include <vector>
 #include <optional>
 
 #include "Camera.h"
 #include "Drawing.h"
+#include "FrameTimeMeter.h"
 #include "ManipulatedFrame.h"
 #include "StandardView.h"
 #include "Vec.h"
@@ -23,11 +31,15 @@ class CameraAnimator;
 class HelpWindow;
 }
 
-class Ondrel : public QGLWidget {
+class Ondrel : public QOpenGLWidget {
   Q_OBJECT
 
 public:
-  explicit Ondrel(QWidget* parent = nullptr, const QGLWidget* shareWidget = nullptr,
+  // Textures and other OpenGL objects are shared with shareWidget's context, the Qt way: all
+  // viewers in one top-level window share, and viewers in different windows share when the
+  // program sets Qt::AA_ShareOpenGLContexts before it makes its QApplication. A viewer that
+  // cannot share with shareWidget says so once it is set up.
+  explicit Ondrel(QWidget* parent = nullptr, const QOpenGLWidget* shareWidget = nullptr,
                   Qt::WindowFlags flags = {});
   ~Ondrel() override;
 
@@ -65,8 +77,16 @@ public:
   void setForegroundColor(const QColor& color) { _foregroundColor = color; }
   void setBackgroundColor(const QColor& color) { _backgroundColor = color; }
 
-  // Text at pixel (x, y), x from the left edge and y down from the top, in the current colour.
+  // Text at pixel (x, y), x from the left edge and y down from the top (the baseline), in the
+  // current colour; drawn at the screen's own resolution, so it stays sharp when scaled.
   virtual void drawText(int x, int y, const QString& text, const QFont& font = QFont());
+  // Sets the current OpenGL colour to color.
+  void qglColor(const QColor& color) const;
+  // The image as 32-bit RGBA (straight alpha), its bottom row first: what glTexImage2D takes
+  // for GL_RGBA and GL_UNSIGNED_BYTE.
+  static QImage convertToGLFormat(const QImage& image);
+  // The widget's size in the framebuffer's pixels: its size times the device pixel ratio.
+  QSize deviceSize() const;
   // Until stopScreenCoordinatesSystem(), vertices are window pixels; upward puts the origin
   // at the bottom-left with y up, otherwise at the top-left with y down.
   void startScreenCoordinatesSystem(bool upward = false) const;
@@ -103,7 +123,7 @@ public:
   // Writes the whole file or nothing; false (with a warning) when it cannot.
   virtual bool saveStateToFile();
 
-  // Draws one frame and returns its pixels, read before the buffers are swapped.
+  // Draws one frame and returns its pixels, at the framebuffer's size (device pixels).
   QImage renderFrame();
   // Writes the current frame as an image, PNG or JPEG by the name's extension; false (with a
   // warning) when it cannot.
@@ -156,6 +176,9 @@ public slots:
   // has none, warns "Stereo not supported on this display" and shows the eyes through the
   // stereo fallback instead.
   void setStereoDisplay(bool stereo = true);
+  // True where each eye is drawn into a buffer of its own: built against Qt 6.5 or later, on a
+  // display that gave the context stereo buffers.
+  bool quadBufferedStereo() const;
   void toggleStereoDisplay() { setStereoDisplay(!_stereo); }
   void setFullScreen(bool fullScreen = true);
   void toggleFullScreen() { setFullScreen(!_fullScreen); }
@@ -167,7 +190,7 @@ public slots:
   void saveNumberedSnapshot();
   virtual void animate() { emit animateNeeded(); }
   // Redraws now, once init() has run.
-  void updateGL() override;
+  void updateGL();
 
 signals:
   void viewerInitialized();
@@ -200,11 +223,10 @@ protected:
   // One view of the frame: the whole of it in mono, or one eye's buffer in stereo.
   void drawView(ondrel::Camera::Eye eye);
 
+  // The context is made: the library's OpenGL state, and init() queued for the event loop.
   void initializeGL() override;
   void resizeGL(int width, int height) override;
   void paintGL() override;
-  void glInit() override;
-  void glDraw() override;
 
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -218,18 +240,45 @@ private:
   // once the close has saved the state, drawing still but with nothing left to save.
   enum class Stage { Created, SetUpScheduled, Initializing, Ready, SavedOnClose };
 
+  // Where a frame is drawn: the framebuffer object and its size.
+  struct DrawTarget {
+    GLuint framebuffer;
+    QSize size;
+    bool operator==(const DrawTarget& other) const { return framebuffer == other.framebuffer && size == other.size; }
+  };
+  DrawTarget drawTarget() const;
+  // One frame, timed, then drawFinished().
+  void paintFrame();
+  void setUpOpenGLState();
   void setUpFromEventLoop();
+  void warnIfNotSharing() const;
   void drawFrame();
   void drawOverlays();
   void displayFPS();
+  // Text given to drawText() while a view is drawn waits for the end of the view and is then
+  // drawn over everything, the library's overlays included.
+  struct QueuedText {
+    QPoint origin;
+    QString text;
+    QFont font;
+    float colour[4];
+  };
+  void drawQueuedText();
+  // Where a line of the library's own text goes: the first window corner where it covers none
+  // of the program's text; nothing when no corner is free.
+  std::optional<QPoint> freeCornerFor(const QString& text, const QFont& font) const;
+  std::vector<QueuedText> _queuedText;
+  bool _queueingText{};
   void drawPivotMarker();
   void countFrame(qint64 nanoseconds);
-  bool quadBuffered() const;
-  // The zoom toward the point under pixel, or toward the pivot over the background.
-  void aimZoomAt(const QPoint& pixel);
+  // The world point drawn under a position in widget pixels, fractions of a pixel allowed.
+  std::optional<ondrel::Vec> pointUnder(const QPointF& position);
+  // The zoom toward the point under a position, or toward the pivot over the background.
+  void aimZoomAt(const QPointF& position);
   ondrel::ManipulatedFrame* mouseTarget(Qt::KeyboardModifiers modifiers) const;
 
   std::unique_ptr<ondrel::Camera> _camera;
+  QPointer<const QOpenGLWidget> _shareWidget;
   ondrel::ManipulatedFrame* _manipulatedFrame{};
   ondrel::ManipulatedFrame* _dragged{};
   Qt::MouseButton _dragButton{Qt::NoButton};
@@ -250,9 +299,13 @@ private:
   int _selectedName{-1};
   unsigned _selectBuffer[4 * 1024]{};
   // Drawing times of the last frames, in nanoseconds, oldest overwritten first.
-  qint64 _frameNanoseconds[30]{};
-  int _framesTimed{};
+  ondrel::FrameTimeMeter _frameTimes;
   bool _pivotMarkerShown{};
+  bool _painting{};
+  // Set when updateGL() or renderFrame() drew a frame that Qt has not composed yet.
+  std::optional<DrawTarget> _drawnAhead;
+  // With quad buffers, the left eye's drawing time until the right eye's is added.
+  qint64 _leftEyeNanoseconds{};
   std::unique_ptr<ondrel::CameraAnimator> _animator;
   // The path being played, 0 for none.
   int _playingPath{};
