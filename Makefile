@@ -5,7 +5,7 @@ QT5_DIR ?= build-qt5
 DEMO ?= tetheredLens
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-qt5 sanitize bench clean
+.PHONY: all deps configure build run test test-qt5 docs sanitize bench clean
 
 all: build
 
@@ -25,6 +25,10 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The tellurix and Ondrel documentation in $(BUILD_DIR)/docs/ (open index.html there); any
+# warning of Sphinx or Doxygen fails it.
+docs: configure
+	cmake --build $(BUILD_DIR) --target docs -j $(JOBS)
 # The viewer library and the demos again with Qt 5.15, in their own folder, with their tests
 # (the engine and the module are not built there: they do not use Qt).
 test-qt5: deps

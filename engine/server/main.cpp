@@ -7,6 +7,6 @@ extern "C" void octave_block_async_signals(void);
 int main() {
   octave_block_async_signals();
   static tellurix::EngineServer server;  // lives until the process ends in quit()
-  if (!server.start()) return 1;
+  if (!server.start()) return tellurix::protocol::kExitStartFailed;
   server.run();
 }

@@ -20,6 +20,8 @@ from distributed import WorkerPlugin, get_worker
 
 import tellurix
 
+__all__ = ["register", "session", "evaluate", "SessionPlugin"]
+
 PLUGIN_NAME = "tellurix-session"
 # Output names go into a `clear` statement, so only plain identifiers are let through.
 OCTAVE_NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")

@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "column_major.h"
-#include "errors.h"
+#include "python_text.h"
 
 /* Converts each element and sets it into matrix's slot k: set(matrix, k, element). */
 typedef void (*slot_setter)(mxArray *matrix, mwIndex k, int field, mxArray *element);

@@ -88,10 +88,6 @@ static _Thread_local unsigned conversion_depth;
 
 mxArray *python_to_mx(PyObject *value, tellurix_state *state)
 {
-    if (!tellurix_numpy_ready()) {
-        PyErr_SetString(PyExc_RuntimeError, "Unable to perform this function without NumPy installed");
-        return NULL;
-    }
     if (conversion_depth > ENG_MAX_DEPTH) {
         char message[80];
         PyOS_snprintf(message, sizeof message, "values nested deeper than %d levels", ENG_MAX_DEPTH);

@@ -1,5 +1,6 @@
 /* Session.figures: __engine_figures__ in the engine renders, call() brings the bytes. */
 #include "session_figures.h"
+#include "messages.h"
 
 #include "picture.h"
 
@@ -9,7 +10,7 @@ static PyObject *picture_of_entry(PyObject *picture_type, PyObject *entry)
     PyObject *png = PyDict_Check(entry) ? PyDict_GetItemString(entry, "png") : NULL;
     PyObject *number = PyDict_Check(entry) ? PyDict_GetItemString(entry, "number") : NULL;
     if (png == NULL || number == NULL) {
-        PyErr_SetString(PyExc_RuntimeError, "__engine_figures__ gave an entry without png or number");
+        raise_message(MESSAGE_FIGURE_ENTRY);
         return NULL;
     }
     PyObject *whole_number = PyNumber_Long(number);  /* Octave's numbers are doubles */

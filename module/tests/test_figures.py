@@ -54,10 +54,13 @@ PLOTS = {
 }
 
 
+# The server's own toolkit draws new figures; gnuplot those it is picked for.
+@pytest.mark.parametrize("toolkit", ["qt", "gnuplot"])
 @pytest.mark.parametrize("name", sorted(PLOTS))
-def test_plot_comes_back_at_its_size_with_the_data_drawn(engine, name):
+def test_plot_comes_back_at_its_size_with_the_data_drawn(engine, name, toolkit):
     (width, height), code, check = PLOTS[name]
-    tellurix.eval(engine, f"figure('position', [0 0 {width} {height}]); {code}")
+    tellurix.eval(engine, f"figure('position', [0 0 {width} {height}]);"
+                          f"graphics_toolkit(gcf, '{toolkit}'); {code}")
     (number, png), = engine_figures(engine)
     assert number == 1
     assert size(png) == (width, height)

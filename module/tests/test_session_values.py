@@ -378,3 +378,35 @@ def test_value_larger_than_memory_is_refused_before_anything_grows(session, elem
     needed = side * side * bytes_per_element / (1 << 30)
     assert f"needs {needed:.1f} GiB" in str(raised.value)
     assert session["v"] == "untouched"
+
+
+# Octave keeps a complex value whose imaginary parts are all zero complex (complex() makes
+# them, iscomplex tells), empty ones too: so does every round trip, both ways.
+ZERO_IMAGINARY = {
+    "complex128 [3+0j]": np.array([3 + 0j]),
+    "complex128 2x2 zeros": np.zeros((2, 2), dtype=np.complex128),
+    "complex128 0x3": np.zeros((0, 3), dtype=np.complex128),
+    "complex64 0x3": np.zeros((0, 3), dtype=np.complex64),
+    "complex64 scalar": np.complex64(3),
+}
+
+
+@pytest.mark.parametrize("what", sorted(ZERO_IMAGINARY))
+def test_zero_imaginary_values_stay_complex_in_octave(session, what):
+    value = ZERO_IMAGINARY[what]
+    session["z"] = value
+    session.eval("flag = iscomplex(z);")
+    assert session["flag"], what
+    back = session["z"]
+    assert np.iscomplexobj(back) and np.size(back) == np.size(value), what
+
+
+@pytest.mark.parametrize("expression", ["complex(3, 0)", "complex(zeros(0, 3), 0)",
+                                        "complex(single([1 2]), 0)"])
+def test_zero_imaginary_values_from_octave_stay_complex_when_put_back(session, expression):
+    session.eval(f"z = {expression};")
+    got = session["z"]
+    assert np.iscomplexobj(got), expression
+    session["back"] = got
+    session.eval("same = iscomplex(back) && isequal(size(back), size(z)) && strcmp(class(back), class(z));")
+    assert session["same"], expression

@@ -6,3 +6,5 @@
 The kernel itself is tellurix_kernel.kernel.OctaveKernel; nothing is imported here, so the
 install command does not load ipykernel.
 """
+# The package is used through its command line; its kernel class is tellurix_kernel.kernel's.
+__all__ = []

@@ -19,23 +19,23 @@ class CameraAnimator : public QObject {
   Q_OBJECT
 
 public:
-  // redraw is called after every pose the animator gives the camera.
+  /// redraw is called after every pose the animator gives the camera.
   CameraAnimator(Camera& camera, std::function<void()> redraw, QObject* parent = nullptr);
 
-  // Plays path from its start; a path of fewer than two keys just puts the camera at its key.
+  /// Plays path from its start; a path of fewer than two keys just puts the camera at its key.
   void play(const CameraPath& path);
-  // Flies the camera from where it is to pose in seconds.
+  /// Flies the camera from where it is to pose in seconds.
   void flyTo(const CameraPath::Pose& pose, double seconds);
   void stop();
   bool isPlaying() const { return _timer.isActive(); }
-  // Seconds since the playing path started.
+  /// Seconds since the playing path started.
   double elapsed() const { return double(_clock.nsecsElapsed()) / 1e9; }
 
-  // Milliseconds between poses: a display's frame.
+  /// Milliseconds between poses: a display's frame.
   static constexpr int tickMilliseconds = 16;
 
 signals:
-  // A path played once has reached its end (not sent by stop()).
+  /// A path played once has reached its end (not sent by stop()).
   void finished();
 
 private:

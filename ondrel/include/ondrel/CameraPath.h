@@ -19,7 +19,7 @@ public:
   };
   struct Key {
     Pose pose;
-    // Seconds; strictly increasing from key to key.
+    /// Seconds; strictly increasing from key to key.
     double time{};
   };
 
@@ -28,40 +28,40 @@ public:
   bool isEmpty() const { return _keys.empty(); }
   void clear();
 
-  // Appends a key one second after the last one (the first key is at time 0).
+  /// Appends a key one second after the last one (the first key is at time 0).
   void addKey(const Pose& pose);
-  // Appends a key at time seconds; false, and nothing added, unless time comes after the last
-  // key's time.
+  /// Appends a key at time seconds; false, and nothing added, unless time comes after the last
+  /// key's time.
   bool addKey(const Pose& pose, double time);
-  // Moves key index to time; false, and nothing changed, unless it stays strictly between its
-  // neighbours' times.
+  /// Moves key index to time; false, and nothing changed, unless it stays strictly between its
+  /// neighbours' times.
   bool setKeyTime(int index, double time);
-  // Retimes the keys so the camera runs at one speed along the straight lines between them:
-  // the first key stays at its time and the whole run (back to the first key too when looped)
-  // takes seconds. Keys at one place with different orientations still get a share of the time.
+  /// Retimes the keys so the camera runs at one speed along the straight lines between them:
+  /// the first key stays at its time and the whole run (back to the first key too when looped)
+  /// takes seconds. Keys at one place with different orientations still get a share of the time.
   void spreadTimesByDistance(double seconds);
 
   bool isLooped() const { return _looped; }
   void setLooped(bool looped) { _looped = looped; }
-  // Seconds from the last key back to the first when looped: by default at the path's mean
-  // speed, as spreadTimesByDistance keeps it.
+  /// Seconds from the last key back to the first when looped: by default at the path's mean
+  /// speed, as spreadTimesByDistance keeps it.
   double closingDuration() const;
-  // A negative value goes back to the default.
+  /// A negative value goes back to the default.
   void setClosingDuration(double seconds);
 
   double startTime() const { return _keys.empty() ? 0.0 : _keys.front().time; }
-  // Seconds of one run: first key to last, and on back to the first when looped.
+  /// Seconds of one run: first key to last, and on back to the first when looped.
   double duration() const;
 
-  // Where the camera is time seconds after the path's start (the first key's time); before it
-  // the first pose, after a run of an open path the last pose, and a looped path round again.
+  /// Where the camera is time seconds after the path's start (the first key's time); before it
+  /// the first pose, after a run of an open path the last pose, and a looped path round again.
   Pose poseAt(double elapsed) const;
 
 private:
-  // Key index taken round the loop (or clamped to the ends of an open path), with its time
-  // moved by whole periods so that times keep increasing.
+  /// Key index taken round the loop (or clamped to the ends of an open path), with its time
+  /// moved by whole periods so that times keep increasing.
   Key extendedKey(int index) const;
-  // The velocity the spline has at key index.
+  /// The velocity the spline has at key index.
   Vec tangentAt(int index) const;
   double chordWeight(int from, int to) const;
 

@@ -8,11 +8,11 @@ namespace ondrel {
 
 class Dial {
 public:
-  // Starts at pixel, round centre (window pixels, y down).
+  /// Starts at pixel, round centre (window pixels, y down).
   void start(const QPointF& pixel, const QPointF& centre);
-  // Follows the cursor to pixel and returns the angle swept since start(): radians,
-  // counterclockwise on screen positive. Points too near the centre to give a direction are
-  // skipped.
+  /// Follows the cursor to pixel and returns the angle swept since start(): radians,
+  /// counterclockwise on screen positive. Points too near the centre to give a direction are
+  /// skipped.
   double moveTo(const QPointF& pixel);
   double angle() const { return _angle; }
 

@@ -10,16 +10,16 @@ namespace ondrel {
 
 class FrameTimeMeter {
 public:
-  // How many of the latest frames the median is taken over.
+  /// How many of the latest frames the median is taken over.
   static constexpr int window = 15;
 
-  // Records the time one frame took from the start of its drawing to the GL finishing it.
+  /// Records the time one frame took from the start of its drawing to the GL finishing it.
   void add(std::int64_t nanoseconds);
-  // True once a frame after the first has been measured.
+  /// True once a frame after the first has been measured.
   bool hasMeasure() const { return _count > 0; }
-  // The median of the latest frames, in milliseconds; 0 before any.
+  /// The median of the latest frames, in milliseconds; 0 before any.
   double milliseconds() const;
-  // The rate that time implies, in frames per second; 0 before any.
+  /// The rate that time implies, in frames per second; 0 before any.
   double framesPerSecond() const;
 
 private:
