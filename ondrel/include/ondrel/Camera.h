@@ -52,6 +52,7 @@ public:
   /// The unit direction that is right on the screen, in world coordinates.
   Vec rightVector() const { return _frame->inverseTransformOf({1, 0, 0}); }
 
+  /// The projection: perspective (the default) or orthographic.
   Type type() const { return _type; }
   /// The plane through the pivot at right angles to the view keeps its size on screen across
   /// the switch, since the orthographic view is as tall as the perspective one at that depth.
@@ -131,6 +132,7 @@ public:
   CameraPath& path(int number);
   /// The paths that have keys, by number.
   std::map<int, CameraPath> paths() const;
+  /// Replaces every path by paths; numbers outside 1..pathCount are left out.
   void setPaths(const std::map<int, CameraPath>& paths);
 
   // Stereo: two eyes apart along the camera's right vector, each with an off-axis frustum

@@ -15,6 +15,7 @@ namespace ondrel {
 
 class Camera;
 
+/// Plays camera paths on a camera in real time, and flies it to a pose.
 class CameraAnimator : public QObject {
   Q_OBJECT
 
@@ -26,7 +27,9 @@ public:
   void play(const CameraPath& path);
   /// Flies the camera from where it is to pose in seconds.
   void flyTo(const CameraPath::Pose& pose, double seconds);
+  /// Stops where the camera is; finished() is not sent.
   void stop();
+  /// True while a path or a flight is being played.
   bool isPlaying() const { return _timer.isActive(); }
   /// Seconds since the playing path started.
   double elapsed() const { return double(_clock.nsecsElapsed()) / 1e9; }

@@ -11,21 +11,31 @@
 
 namespace ondrel {
 
+/// Poses a camera passes through at given times: a smooth path through them, open or looped.
 class CameraPath {
 public:
+  /// Where a camera is and which way it looks.
   struct Pose {
+    /// World position.
     Vec position;
+    /// Orientation: the camera frame's rotation.
     Quaternion orientation;
   };
+  /// One pose of a path and its time.
   struct Key {
+    /// The pose the path passes through.
     Pose pose;
     /// Seconds; strictly increasing from key to key.
     double time{};
   };
 
+  /// The keys, in time order.
   const std::vector<Key>& keys() const { return _keys; }
+  /// How many keys the path has.
   int keyCount() const { return int(_keys.size()); }
+  /// True for a path with no key.
   bool isEmpty() const { return _keys.empty(); }
+  /// Removes every key; the closing time goes back to its default.
   void clear();
 
   /// Appends a key one second after the last one (the first key is at time 0).
@@ -41,7 +51,9 @@ public:
   /// takes seconds. Keys at one place with different orientations still get a share of the time.
   void spreadTimesByDistance(double seconds);
 
+  /// True when the path goes on from its last key back to its first.
   bool isLooped() const { return _looped; }
+  /// Makes the path looped or open.
   void setLooped(bool looped) { _looped = looped; }
   /// Seconds from the last key back to the first when looped: by default at the path's mean
   /// speed, as spreadTimesByDistance keeps it.
@@ -49,6 +61,7 @@ public:
   /// A negative value goes back to the default.
   void setClosingDuration(double seconds);
 
+  /// The first key's time: where a run starts.
   double startTime() const { return _keys.empty() ? 0.0 : _keys.front().time; }
   /// Seconds of one run: first key to last, and on back to the first when looped.
   double duration() const;

@@ -6,6 +6,7 @@
 
 namespace ondrel {
 
+/// The angle the cursor sweeps round a centre, through whole turns.
 class Dial {
 public:
   /// Starts at pixel, round centre (window pixels, y down).
@@ -14,6 +15,7 @@ public:
   /// counterclockwise on screen positive. Points too near the centre to give a direction are
   /// skipped.
   double moveTo(const QPointF& pixel);
+  /// The angle swept since start(), radians, counterclockwise on screen positive.
   double angle() const { return _angle; }
 
 private:

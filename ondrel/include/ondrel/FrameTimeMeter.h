@@ -8,6 +8,7 @@
 
 namespace ondrel {
 
+/// The median time the latest frames took to draw.
 class FrameTimeMeter {
 public:
   /// How many of the latest frames the median is taken over.

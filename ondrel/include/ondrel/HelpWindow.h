@@ -35,12 +35,16 @@ public:
   /// the side with the most room, made smaller to fit; over the viewer only where no side can
   /// hold even a small window (a viewer filling the screen).
   struct Placement {
+    /// The help window's frame rectangle, decorations included.
     QRect frame;
+    /// How far the viewer moves to make room; null when it stays.
     QPoint viewerOffset;
   };
+  /// The placement of a help window of frameSize beside viewerFrame inside available.
   static Placement placementBeside(const QRect& viewerFrame, const QSize& frameSize, const QRect& available);
 
 protected:
+  /// Shows the window once the viewer it waits for is exposed.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -16,7 +16,9 @@ public:
   /// Trackball: a drag turns the scene as if it were a ball under the mouse. Turntable: it
   /// turns about the world's up axis and tilts toward or away from the viewer, up staying up.
   enum class NavigationStyle { Trackball, Turntable };
+  /// How a left drag turns the camera.
   NavigationStyle navigationStyle() const { return _navigationStyle; }
+  /// Sets how a left drag turns the camera.
   void setNavigationStyle(NavigationStyle style) { _navigationStyle = style; }
   /// The world's up axis a turntable keeps upright: +y.
   static Vec worldUp() { return {0, 1, 0}; }
@@ -31,6 +33,7 @@ public:
   /// The last point a zoom went toward, while the camera may be close to it: the near plane
   /// stays in front of it.
   std::optional<Vec> closeUpPoint() const { return _closeUp; }
+  /// Forgets the close-up point: the near plane wraps the scene sphere again.
   void forgetCloseUp() { _closeUp.reset(); }
   /// Ends the drag and forgets the zoom target.
   void endAction() override;

@@ -45,6 +45,7 @@ public:
 
   /// How fast a drag turns the frame: 1 is the trackball's own rate.
   float rotationSpeed() const { return _rotationSpeed; }
+  /// Sets the rotation speed; a speed not above zero is refused.
   void setRotationSpeed(float speed) { _rotationSpeed = speed > 0.0f ? speed : _rotationSpeed; }
   /// True while a rotation held to an axis that points at the viewer follows the cursor round
   /// like a dial.

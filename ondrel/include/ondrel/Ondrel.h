@@ -186,11 +186,15 @@ public:
   void addKeyToPath(int number);
   /// Plays path number from its start, once or round and round as the path says.
   void playPath(int number);
+  /// Stops a playing path or a flight to a view where the camera is.
   void stopPath();
+  /// True while a path or a flight to a view is playing.
   bool isPlayingPath() const;
   /// The number of the path playing, 0 for none.
   int playingPath() const { return isPlayingPath() ? _playingPath : 0; }
+  /// Makes path number loop, or play once.
   void setPathLooped(int number, bool looped);
+  /// Removes every key of path number, stopping it first if it plays.
   void deletePath(int number);
   /// Draws path number played at framesPerSecond, one frame per picture, into folder as
   /// frame-00000.png, frame-00001.png and so on; false (with a warning) when it cannot.

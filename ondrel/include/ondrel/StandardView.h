@@ -21,9 +21,12 @@ Quaternion standardViewOrientation(StandardView view);
 /// The world axis end view looks from: Front +z, Right +x, Top +y, and so on.
 Vec standardViewSide(StandardView view);
 
+/// The world axes as the camera sees them, drawn small in a corner; a click on an axis end picks that view.
 class OrientationGizmo {
 public:
+  /// One end of a world axis in the gizmo.
   struct AxisEnd {
+    /// The view from that end.
     StandardView view;
     /// Window pixels (y down) of the end.
     QPointF pixel;
