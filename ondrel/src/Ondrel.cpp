@@ -345,9 +345,7 @@ std::optional<ondrel::Vec> Ondrel::pointUnder(const QPointF& position) {
   GLfloat depth = 1.0f;
   glReadPixels(column, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
   if (depth >= 1.0f) return std::nullopt;
-  // The depth was sampled at the device pixel's centre: the point is on the ray through it.
-  const QPointF centre((column + 0.5) / ratio, (device.height() - 1 - row + 0.5) / ratio);
-  return _camera->unprojectedCoordinatesOf(ondrel::Vec(float(centre.x()), float(centre.y()), depth));
+  return _camera->unprojectedCoordinatesOf(ondrel::Vec(float(position.x()), float(position.y()), depth));
 }
 
 void Ondrel::closeEvent(QCloseEvent* event) {

@@ -196,7 +196,9 @@ void Ondrel::aimZoomAt(const QPointF& position) {
   // depth buffer at every notch it would drift, and notches out would not retrace those in.
   const QPoint pixel(int(std::floor(position.x())), int(std::floor(position.y())));
   if (_camera->frame()->aimsFrom(pixel)) return;
-  const std::optional<ondrel::Vec> point = pointUnder(position);
+  // Read and placed at the pixel's centre, where its depth was sampled: a point off that ray
+  // could lie just behind the surface, and the zoom would go through it.
+  const std::optional<ondrel::Vec> point = pointUnder(QPointF(pixel) + QPointF(0.5, 0.5));
   _camera->frame()->setZoomTarget(point.value_or(_camera->pivotPoint()), pixel);
 }
 

@@ -31,6 +31,13 @@ protected:
           return QPoint(x, y);
     return std::nullopt;
   }
+  // The ribbon's point the wheel aims at: at the centre of the pixel, where its depth is read.
+  std::optional<Vec> ribbonPointAt(const QPoint& pixel) {
+    const std::optional<Vec> corner = viewer.pointUnderPixel(pixel);
+    if (!corner) return std::nullopt;
+    const float depth = viewer.camera()->projectedCoordinatesOf(*corner).z;
+    return viewer.camera()->unprojectedCoordinatesOf(Vec(pixel.x() + 0.5f, pixel.y() + 0.5f, depth));
+  }
   void notches(int count, int delta, const QPoint& at, const Vec& onRibbon) {
     for (int i = 0; i < count; ++i) {
       ondrel::testing::turnWheel(&viewer, delta, Qt::NoModifier, at);
@@ -48,7 +55,7 @@ protected:
 TEST_F(WheelOverTheRibbon, SixtyNotchesInKeepItUnderTheCursorAndSixtyOutComeBack) {
   const std::optional<QPoint> cursor = redPixel();
   ASSERT_TRUE(cursor) << "no red ribbon in the first frame";
-  const std::optional<Vec> onRibbon = viewer.pointUnderPixel(*cursor);
+  const std::optional<Vec> onRibbon = ribbonPointAt(*cursor);
   ASSERT_TRUE(onRibbon);
   const Vec startPosition = viewer.camera()->position();
   const Quaternion startOrientation = viewer.camera()->orientation();
@@ -74,7 +81,7 @@ TEST_F(WheelOverTheRibbon, SixtyNotchesInKeepItUnderTheCursorAndSixtyOutComeBack
 TEST_F(WheelOverTheRibbon, TenNotchesOutUndoTenNotchesIn) {
   const std::optional<QPoint> cursor = redPixel();
   ASSERT_TRUE(cursor);
-  const std::optional<Vec> onRibbon = viewer.pointUnderPixel(*cursor);
+  const std::optional<Vec> onRibbon = ribbonPointAt(*cursor);
   ASSERT_TRUE(onRibbon);
   notches(50, 120, *cursor, *onRibbon);
   const Vec afterFifty = viewer.camera()->position();
