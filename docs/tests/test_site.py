@@ -144,8 +144,9 @@ def test_every_guide_page_is_built():
         assert (SITE / "ondrel" / f"{name}.html").exists(), page.name
 
 
-# Scopes in a header: a namespace opening, a class or struct definition, any other brace.
-TOKEN = re.compile(r"namespace\s+([\w:]+)\s*\{|\b(class|struct)\s+(\w+)\b[^;{()]*\{|[{}]")
+# Scopes in a header: a namespace opening, a class or struct definition (an enum class is
+# neither: Doxygen gives it no page of its own), any other brace.
+TOKEN = re.compile(r"namespace\s+([\w:]+)\s*\{|(?<!enum )\b(class|struct)\s+(\w+)\b[^;{()]*\{|[{}]")
 
 
 def public_classes():

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "ondrel/CameraAnimator.h"
 #include "ondrel/HelpWindow.h"
 
 using ondrel::Camera;
@@ -99,17 +100,13 @@ void Ondrel::setFullScreen(bool fullScreen) {
 }
 
 void Ondrel::help() {
-  if (!_helpWindow) {
-    _helpWindow = std::make_unique<ondrel::HelpWindow>();
-    // Beside the viewer, so neither hides the other at start.
-    const QRect frame = window()->frameGeometry();
-    _helpWindow->move(frame.right() + 10, frame.top());
-  }
+  const bool first = !_helpWindow;
+  if (first) _helpWindow = std::make_unique<ondrel::HelpWindow>();
   const QString title = window()->windowTitle();
   _helpWindow->setWindowTitle(title.isEmpty() ? tr("Help") : tr("%1 help").arg(title));
   _helpWindow->setPages(helpString(), keyboardString(), mouseString());
-  _helpWindow->show();
-  _helpWindow->raise();
+  // Beside the viewer, so neither hides the other at start.
+  _helpWindow->showBeside(window(), first);
 }
 
 QWidget* Ondrel::helpWidget() const { return _helpWindow.get(); }
@@ -248,12 +245,16 @@ void Ondrel::postDraw() {
 
 void Ondrel::drawView(Camera::Eye eye) {
   _eyeDrawn = eye;
+  _queuedText.clear();
+  _queueingText = true;
   preDraw();
   if (_cameraIsManipulated)
     quickSketch();
   else
     draw();
   postDraw();
+  _queueingText = false;
+  drawQueuedText();
 }
 
 void Ondrel::drawFrame() {
@@ -311,27 +312,21 @@ void Ondrel::paintFrame() {
 #endif
   drawFrame();
   _painting = false;
+  // Shown, the time is the whole frame's, the GL's work included, not only its submission.
+  const bool measuring = _fpsIsDisplayed;
+  if (measuring) glFinish();
+  const bool hadMeasure = _frameTimes.hasMeasure();
   countFrame(timer.nsecsElapsed());
   emit drawFinished(true);
+  // The frame just drawn could not show a time yet: one more frame shows the one it took.
+  if (measuring && !hadMeasure) update();
 }
 
-void Ondrel::countFrame(qint64 nanoseconds) {
-  _frameNanoseconds[_framesTimed % int(std::size(_frameNanoseconds))] = nanoseconds;
-  ++_framesTimed;
-}
+void Ondrel::countFrame(qint64 nanoseconds) { _frameTimes.add(nanoseconds); }
 
-double Ondrel::frameMilliseconds() const {
-  const int count = std::min(_framesTimed, int(std::size(_frameNanoseconds)));
-  if (count == 0) return 0.0;
-  qint64 total = 0;
-  for (int i = 0; i < count; ++i) total += _frameNanoseconds[i];
-  return double(total) / double(count) / 1e6;
-}
+double Ondrel::frameMilliseconds() const { return _frameTimes.milliseconds(); }
 
-float Ondrel::currentFPS() const {
-  const double ms = frameMilliseconds();
-  return ms > 0.0 ? float(1000.0 / ms) : 0.0f;
-}
+float Ondrel::currentFPS() const { return float(_frameTimes.framesPerSecond()); }
 
 std::optional<ondrel::Vec> Ondrel::pointUnderPixel(const QPoint& pixel) { return pointUnder(QPointF(pixel)); }
 

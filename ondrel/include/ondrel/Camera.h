@@ -1,9 +1,12 @@
-// A perspective camera looking down its frame's -z axis, framed on a scene sphere.
+// A camera looking down its frame's -z axis, framed on a scene sphere: perspective, or
+// orthographic at the scale the perspective view has at the pivot's depth.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "CameraPath.h"
 #include "ManipulatedCameraFrame.h"
 #include "Quaternion.h"
 #include "Vec.h"
@@ -21,6 +24,8 @@ public:
     Left,  ///< the left stereo eye, half the eye separation to the camera's left
     Right  ///< the right stereo eye, half the eye separation to its right
   };
+  /// How the view projects: with perspective, or orthographic (parallel).
+  enum class Type { Perspective, Orthographic };
 
   /// At the origin's distance that frames a scene sphere of radius 1 about the origin, looking
   /// down -z, with a vertical field of view of pi/4.
@@ -47,6 +52,14 @@ public:
   /// The unit direction that is right on the screen, in world coordinates.
   Vec rightVector() const { return _frame->inverseTransformOf({1, 0, 0}); }
 
+  /// The projection: perspective (the default) or orthographic.
+  Type type() const { return _type; }
+  /// The plane through the pivot at right angles to the view keeps its size on screen across
+  /// the switch, since the orthographic view is as tall as the perspective one at that depth.
+  void setType(Type type) { _type = type; }
+  /// Half the height the orthographic view spans: the perspective view's at the pivot's depth.
+  float orthographicHalfHeight() const;
+
   /// Vertical field of view in radians.
   float fieldOfView() const { return _fieldOfView; }
   /// Sets the vertical field of view, in radians.
@@ -72,6 +85,8 @@ public:
   /// Puts the camera on the line through center along its view direction, just far enough
   /// back for the sphere of this centre and radius to fill the view.
   void fitSphere(const Vec& center, float radius);
+  /// Where a camera of orientation sees the whole sphere, centred: what fitSphere moves to.
+  Vec positionFraming(const Vec& center, float radius, const Quaternion& orientation) const;
 
   /// Width of the view in pixels.
   int screenWidth() const { return _screenWidth; }
@@ -84,7 +99,8 @@ public:
 
   /// Depth of the scene centre in front of the camera.
   float distanceToSceneCenter() const;
-  /// Distance of the near plane: the planes wrap the scene sphere wherever the camera is.
+  /// Distance of the near plane: the planes wrap the scene sphere wherever the camera is, and
+  /// the near plane comes closer when a zoom has taken the camera close to a surface.
   float zNear() const;
   /// Distance of the far plane, just beyond the scene sphere.
   float zFar() const;
@@ -109,6 +125,15 @@ public:
   void loadProjectionMatrix() const;
   /// Loads the model-view matrix into OpenGL's model-view stack, replacing its top.
   void loadModelViewMatrix() const;
+
+  /// Numbered camera paths, 1 to pathCount, kept with the camera and in the state file.
+  static constexpr int pathCount = 12;
+  /// Path number (made empty when there was none); number is clamped to 1..pathCount.
+  CameraPath& path(int number);
+  /// The paths that have keys, by number.
+  std::map<int, CameraPath> paths() const;
+  /// Replaces every path by paths; numbers outside 1..pathCount are left out.
+  void setPaths(const std::map<int, CameraPath>& paths);
 
   // Stereo: two eyes apart along the camera's right vector, each with an off-axis frustum
   // that converges on the plane through the scene centre.
@@ -141,11 +166,16 @@ public:
 private:
   float eyeOffset(Eye eye) const;
 
+  /// Depth of the pivot in front of the camera, kept off zero.
+  float pivotDepth() const;
+
   std::unique_ptr<ManipulatedCameraFrame> _frame;
+  Type _type{Type::Perspective};
   float _fieldOfView;
   float _sceneRadius{1.0f};
   Vec _sceneCenter;
   std::optional<Vec> _pivot;
+  std::map<int, CameraPath> _paths;
   int _screenWidth{600};
   int _screenHeight{400};
   float _ioDistance{0.062f};

@@ -24,6 +24,13 @@ public:
     (void)rotation;
     (void)frame;
   }
+  /// The world direction frame may only turn about, or a zero vector when its rotations are
+  /// not held to one axis. The mouse turns a frame held to an axis that points at the viewer
+  /// like a dial.
+  virtual Vec rotationAxisInWorld(const Frame& frame) const {
+    (void)frame;
+    return {};
+  }
 };
 
 }  // namespace ondrel

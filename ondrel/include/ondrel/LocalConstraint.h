@@ -12,6 +12,7 @@ public:
   void constrainTranslation(Vec& translation, Frame* frame) override;
   /// Applies the rotation rule, its axis taken in the constrained frame's own coordinates.
   void constrainRotation(Quaternion& rotation, Frame* frame) override;
+  Vec rotationAxisInWorld(const Frame& frame) const override;
 };
 
 }  // namespace ondrel

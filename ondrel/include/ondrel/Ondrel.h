@@ -16,14 +16,18 @@
 #include <GL/gl.h>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 #include "Camera.h"
 #include "Drawing.h"
+#include "FrameTimeMeter.h"
 #include "ManipulatedFrame.h"
+#include "StandardView.h"
 #include "Vec.h"
 
 namespace ondrel {
+class CameraAnimator;
 class HelpWindow;
 }
 
@@ -174,7 +178,33 @@ public:
   /// The name select() found last, -1 for none.
   int selectedName() const { return _selectedName; }
 
+  /// Views, projections and camera paths (OndrelNavigation.cpp).
+  /// Flies the camera in about 0.3 s to the whole scene seen from one side.
+  void showStandardView(ondrel::StandardView view);
+  /// Adds where the camera is now as the last key of path number (1 to 12), a second after the
+  /// key before it; the path is kept in the state file.
+  void addKeyToPath(int number);
+  /// Plays path number from its start, once or round and round as the path says.
+  void playPath(int number);
+  /// Stops a playing path or a flight to a view where the camera is.
+  void stopPath();
+  /// True while a path or a flight to a view is playing.
+  bool isPlayingPath() const;
+  /// The number of the path playing, 0 for none.
+  int playingPath() const { return isPlayingPath() ? _playingPath : 0; }
+  /// Makes path number loop, or play once.
+  void setPathLooped(int number, bool looped);
+  /// Removes every key of path number, stopping it first if it plays.
+  void deletePath(int number);
+  /// Draws path number played at framesPerSecond, one frame per picture, into folder as
+  /// frame-00000.png, frame-00001.png and so on; false (with a warning) when it cannot.
+  bool savePathFrames(int number, const QString& folder, int framesPerSecond);
+
 public slots:
+  /// Trackball or turntable: how a left drag turns the camera.
+  void toggleNavigationStyle();
+  /// Perspective or orthographic, the pivot's plane keeping its size on screen.
+  void toggleProjection();
   /// Shows or hides the world axis, and redraws.
   void setAxisIsDrawn(bool draw = true);
   /// Shows the world axis if hidden, hides it if shown.
@@ -295,6 +325,20 @@ private:
   void drawFrame();
   void drawOverlays();
   void displayFPS();
+  /// Text given to drawText() while a view is drawn waits for the end of the view and is then
+  /// drawn over everything, the library's overlays included.
+  struct QueuedText {
+    QPoint origin;
+    QString text;
+    QFont font;
+    float colour[4];
+  };
+  void drawQueuedText();
+  /// Where a line of the library's own text goes: the first window corner where it covers none
+  /// of the program's text; nothing when no corner is free.
+  std::optional<QPoint> freeCornerFor(const QString& text, const QFont& font) const;
+  std::vector<QueuedText> _queuedText;
+  bool _queueingText{};
   void drawPivotMarker();
   void countFrame(qint64 nanoseconds);
   // The world point drawn under a position in widget pixels, fractions of a pixel allowed.
@@ -325,12 +369,14 @@ private:
   int _selectedName{-1};
   unsigned _selectBuffer[4 * 1024]{};
   // Drawing times of the last frames, in nanoseconds, oldest overwritten first.
-  qint64 _frameNanoseconds[30]{};
-  int _framesTimed{};
+  ondrel::FrameTimeMeter _frameTimes;
   bool _pivotMarkerShown{};
   bool _painting{};
   // Set when updateGL() or renderFrame() drew a frame that Qt has not composed yet.
   std::optional<DrawTarget> _drawnAhead;
   // With quad buffers, the left eye's drawing time until the right eye's is added.
   qint64 _leftEyeNanoseconds{};
+  std::unique_ptr<ondrel::CameraAnimator> _animator;
+  /// The path being played, 0 for none.
+  int _playingPath{};
 };

@@ -17,6 +17,9 @@ public:
   Quaternion(const Vec& axis, double angle);
   /// The shortest rotation that turns direction from onto direction to.
   Quaternion(const Vec& from, const Vec& to);
+  /// The rotation that turns the x, y and z axes onto x, y and z, which must be a right-handed
+  /// orthonormal basis.
+  static Quaternion fromRotatedAxes(const Vec& x, const Vec& y, const Vec& z);
 
   /// Component i: 0, 1, 2 for x, y, z; 3 for w.
   double operator[](int i) const { return _q[i]; }
@@ -48,6 +51,12 @@ public:
 
   /// The rotation as a column-major 4x4 matrix, as OpenGL takes it.
   void getMatrix(double m[16]) const;
+
+  /// Four-dimensional dot product: the cosine of half the angle between two rotations.
+  static double dot(const Quaternion& a, const Quaternion& b);
+  /// Spherical interpolation from a (t = 0) to b (t = 1) at constant angular speed, the
+  /// short way round.
+  static Quaternion slerp(const Quaternion& a, const Quaternion& b, double t);
 
 private:
   double _q[4]{0.0, 0.0, 0.0, 1.0};

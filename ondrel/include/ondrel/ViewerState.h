@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 
+#include "CameraPath.h"
 #include "Quaternion.h"
 #include "Vec.h"
 
@@ -24,6 +26,11 @@ struct ViewerState {
   bool gridIsDrawn{};           ///< whether the grid is drawn
   bool fpsIsDisplayed{};        ///< whether the frame time is displayed
   bool stereo{};                ///< whether stereo display is on
+  // Added after the first files were written: a file without them still reads, with these.
+  int navigationStyle{};        ///< 0 trackball, 1 turntable
+  float rotationSpeed{1.0f};    ///< how fast a drag turns the camera
+  bool orthographic{};          ///< whether the projection is orthographic
+  std::map<int, CameraPath> cameraPaths;  ///< the camera paths that have keys, by number
 
   /// The state file's text: a header line, a version line, then one "key value..." line
   /// for each field.

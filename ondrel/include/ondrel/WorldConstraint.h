@@ -12,6 +12,7 @@ public:
   void constrainTranslation(Vec& translation, Frame* frame) override;
   /// Applies the rotation rule, its axis taken in world coordinates.
   void constrainRotation(Quaternion& rotation, Frame* frame) override;
+  Vec rotationAxisInWorld(const Frame& frame) const override;
 };
 
 }  // namespace ondrel
