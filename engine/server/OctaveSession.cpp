@@ -9,6 +9,7 @@
 #include <octave/builtin-defun-decls.h>
 #include <octave/error.h>
 #include <octave/interpreter.h>
+#include <octave/oct-rand.h>
 #include <octave/ov-builtin.h>
 #include <octave/pager.h>
 #include <octave/quit.h>
@@ -107,6 +108,22 @@ bool OctaveSession::start(const std::string &scratchDirectory) {
   } catch (...) {
     return false;
   }
+}
+
+bool OctaveSession::resumeAfterFork(const std::string &scratchDirectory) {
+  try {
+    octave::install_signal_handlers();
+    // The template's generators were seeded once; each session seeds its own, as a started
+    // server does, or every spare would draw the same numbers.
+    for (const char *distribution : {"uniform", "normal", "exponential", "poisson", "gamma"})
+      octave::rand::reset(distribution);
+  } catch (...) {
+    return false;
+  }
+  setPlottingScratch(scratchDirectory);
+  // A name no user picks; cleared at once, so the workspace is as empty as it was.
+  const Outcome warmUp = evaluate("__engine_warm_up__ = 1; clear __engine_warm_up__");
+  return warmUp.status == 0;
 }
 
 template <typename Work> OctaveSession::Outcome OctaveSession::run(Work work) {

@@ -31,6 +31,11 @@ public:
   // Starts the interpreter: non-interactive, no start-up files, no history, load path on,
   // plotting off screen with its scratch files in scratchDirectory.
   bool start(const std::string &scratchDirectory);
+  // In a process forked from a started session that has run nothing: Octave's signal
+  // watcher thread again (threads do not survive a fork), plotting's scratch files in
+  // scratchDirectory, and one statement that leaves nothing behind, so the pages the first
+  // statements use are this process's own before a session is handed to it.
+  bool resumeAfterFork(const std::string &scratchDirectory);
   // Acts on signals noted while no statement ran; false when one asks the engine to end.
   bool respondToIdleSignals();
   // An interrupt that arrived while no statement ran belongs to none: call before one starts.

@@ -119,8 +119,10 @@ octave_value_list renderFigures(octave::interpreter &interpreter, const octave_v
 
 } // namespace
 
+void setPlottingScratch(const std::string &scratchDirectory) { scratch = scratchDirectory; }
+
 void preparePlotting(octave::interpreter &interpreter, const std::string &scratchDirectory) {
-  scratch = scratchDirectory;
+  setPlottingScratch(scratchDirectory);
   // gnuplot is the only toolkit that draws without a display; its notice is meant for desktops.
   try {
     int status = 0;

@@ -14,6 +14,8 @@ namespace tellurix {
 // Makes new figures invisible (there is no screen to show them on) and installs
 // __engine_figures__, which renders through files in scratchDirectory.
 void preparePlotting(octave::interpreter &interpreter, const std::string &scratchDirectory);
+// Where __engine_figures__ renders from now on (a spare engine gets its own directory).
+void setPlottingScratch(const std::string &scratchDirectory);
 
 } // namespace tellurix
 

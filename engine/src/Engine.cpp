@@ -8,6 +8,7 @@
 #include "MxArray.h"
 #include "ServerProcess.h"
 #include "SessionRegistry.h"
+#include "SpareEngines.h"
 #include "StartCommand.h"
 
 #include <chrono>
@@ -108,23 +109,44 @@ bool wantsSharedRegion(const tellurix::StartCommand &command) {
 
 Engine *open(const char *startcmd, int (*check)(void *), void *context) {
   const tellurix::StartCommand command = tellurix::resolveStartCommand(startcmd);
-  Engine *ep = new Engine;
-  proto::SharedRegion region;
-  if (wantsSharedRegion(command)) region.create();  // without one, the pipes carry everything
-  int toServer = -1, fromServer = -1;
-  if (!ep->process.spawn(command, toServer, fromServer, region.fd())) {
-    delete ep;
-    return nullptr;
-  }
-  ep->channel.attach(toServer, fromServer);
-  ep->channel.useRegion(std::move(region));
-  if (!waitForHello(ep, check, context)) {
+  using tellurix::SpareEngines;
+  // Only the bundled local server is kept ready; ssh and command lines start as asked.
+  SpareEngines *spares =
+      command.kind == tellurix::StartKind::Bundled ? &SpareEngines::instance() : nullptr;
+  // A spare of this process's template first; a server started now when there is none, or
+  // when the spare did not greet.
+  for (const bool onSpare : {true, false}) {
+    if (onSpare && !spares) continue;
+    Engine *ep = new Engine;
+    proto::SharedRegion region;
+    if (wantsSharedRegion(command)) region.create();  // without one, the pipes carry everything
+    int toServer = -1, fromServer = -1;
+    if (onSpare) {
+      const SpareEngines::Taken taken =
+          spares->take(ep->process, toServer, fromServer, region.fd(), check, context,
+                       std::chrono::steady_clock::now() + startTimeout());
+      if (taken != SpareEngines::Taken::Yes) delete ep;
+      if (taken == SpareEngines::Taken::Broken) return nullptr;
+      if (taken == SpareEngines::Taken::No) continue;
+    } else {
+      if (spares) spares->sessionOpening();  // may start the template beside this server
+      if (!ep->process.spawn(command, toServer, fromServer, region.fd())) {
+        delete ep;
+        return nullptr;
+      }
+    }
+    ep->channel.attach(toServer, fromServer);
+    ep->channel.useRegion(std::move(region));
+    if (waitForHello(ep, check, context)) {
+      tellurix::registerSession(ep);
+      return ep;
+    }
+    const bool broken = ep->channel.waiter().breakAsked();
     endSession(ep);
     delete ep;
-    return nullptr;
+    if (broken || !onSpare) return nullptr;
   }
-  tellurix::registerSession(ep);
-  return ep;
+  return nullptr;
 }
 
 void close(Engine *ep) {
@@ -390,6 +412,31 @@ int engIsAlive(Engine *ep) {
     return isAlive(ep) ? 1 : 0;
   } catch (...) {
     return 0;
+  }
+}
+
+int engSetIdleEngines(int count) {
+  try {
+    return tellurix::SpareEngines::instance().setCount(count) ? 0 : 1;
+  } catch (...) {
+    return 1;
+  }
+}
+
+int engIdleEngines(void) {
+  try {
+    return tellurix::SpareEngines::instance().count();
+  } catch (...) {
+    return 0;
+  }
+}
+
+int engWarmUp(void) {
+  try {
+    tellurix::SpareEngines::instance().warmUp();
+    return 0;
+  } catch (...) {
+    return 1;
   }
 }
 

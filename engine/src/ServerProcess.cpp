@@ -3,6 +3,7 @@
 
 #include "Protocol.h"
 #include "SharedRegion.h"
+#include "SpareMessages.h"
 
 #include <cerrno>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -29,6 +31,24 @@ using protocol::kRegionFdVariable;
 using protocol::kServerRegionFd;
 
 bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+// A pipe whose ends are not among fds 0-2, so the dup2 calls in the child cannot clobber one
+// end with the other when the caller runs with standard descriptors closed.
+bool pipeAboveStandardFds(int ends[2]) {
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    if (ends[i] > 2) continue;
+    const int moved = ::fcntl(ends[i], F_DUPFD_CLOEXEC, 3);
+    ::close(ends[i]);
+    ends[i] = moved;
+  }
+  if (ends[0] >= 0 && ends[1] >= 0) return true;
+  if (ends[0] >= 0) ::close(ends[0]);
+  if (ends[1] >= 0) ::close(ends[1]);
+  return false;
+}
+
+} // namespace
 
 // The caller's environment, plus glibc's transparent-huge-page malloc for the engine: the
 // server's large arrays then fault in 2 MiB at a time instead of 4 KiB.
@@ -56,41 +76,57 @@ std::vector<std::string> serverEnvironment(bool watchParent, bool withRegion) {
   return variables;
 }
 
-// A pipe whose ends are not among fds 0-2, so the dup2 calls in the child cannot clobber one
-// end with the other when the caller runs with standard descriptors closed.
-bool pipeAboveStandardFds(int ends[2]) {
-  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
-  for (int i = 0; i < 2; ++i) {
-    if (ends[i] > 2) continue;
-    const int moved = ::fcntl(ends[i], F_DUPFD_CLOEXEC, 3);
-    ::close(ends[i]);
-    ends[i] = moved;
+
+bool makeServerPipes(int toServer[2], int fromServer[2]) {
+  if (!pipeAboveStandardFds(toServer)) return false;
+  if (!pipeAboveStandardFds(fromServer)) {
+    ::close(toServer[0]);
+    ::close(toServer[1]);
+    return false;
   }
-  if (ends[0] >= 0 && ends[1] >= 0) return true;
-  if (ends[0] >= 0) ::close(ends[0]);
-  if (ends[1] >= 0) ::close(ends[1]);
-  return false;
+  protocol::enlargePipe(toServer[1]);
+  protocol::enlargePipe(fromServer[0]);
+  return true;
 }
 
-} // namespace
+ServerProcess::~ServerProcess() {
+  if (_pidfd >= 0) ::close(_pidfd);
+}
 
 bool ServerProcess::spawn(const StartCommand &command, int &toServer, int &fromServer,
                           int regionFd) {
   int toChild[2], fromChild[2];
-  if (!pipeAboveStandardFds(toChild)) return false;
-  if (!pipeAboveStandardFds(fromChild)) {
-    ::close(toChild[0]);
+  if (!makeServerPipes(toChild, fromChild)) return false;
+  const bool started = start(command.argv, command.kind, toChild[0], fromChild[1], regionFd);
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  if (!started) {
     ::close(toChild[1]);
+    ::close(fromChild[0]);
     return false;
   }
-  protocol::enlargePipe(toChild[1]);
-  protocol::enlargePipe(fromChild[0]);
+  toServer = toChild[1];
+  fromServer = fromChild[0];
+  return true;
+}
 
+bool ServerProcess::spawnTemplate(int spares, int controlFd) {
+  const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nothing < 0) return false;
+  const std::vector<std::string> argv = {bundledServerPath(), spare::kTemplateOption,
+                                         std::to_string(spares)};
+  const bool started = start(argv, StartKind::Bundled, controlFd, nothing, -1);
+  ::close(nothing);
+  return started;
+}
+
+bool ServerProcess::start(const std::vector<std::string> &args, StartKind kind, int in, int out,
+                          int regionFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-  const bool local = command.kind == StartKind::Bundled;
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  const bool local = kind == StartKind::Bundled;
   const bool withRegion = local && regionFd >= 0;
   if (withRegion) posix_spawn_file_actions_adddup2(&actions, regionFd, kServerRegionFd);
   // Nothing else of the caller's leaks into the engine.
@@ -110,7 +146,7 @@ bool ServerProcess::spawn(const StartCommand &command, int &toServer, int &fromS
                            POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   std::vector<char *> argv;
-  for (const std::string &arg : command.argv) argv.push_back(const_cast<char *>(arg.c_str()));
+  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
   argv.push_back(nullptr);
   const std::vector<std::string> variables =
       serverEnvironment(local && onMainThread(), withRegion);
@@ -118,27 +154,43 @@ bool ServerProcess::spawn(const StartCommand &command, int &toServer, int &fromS
   for (const std::string &variable : variables) envp.push_back(const_cast<char *>(variable.c_str()));
   envp.push_back(nullptr);
   pid_t pid = -1;
-  const int failed = command.kind == StartKind::Remote
+  const int failed = kind == StartKind::Remote
                          ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data())
                          : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
-  if (failed) {
-    ::close(toChild[1]);
-    ::close(fromChild[0]);
-    return false;
-  }
+  if (failed) return false;
   _child = pid;
   _reaped = false;
-  toServer = toChild[1];
-  fromServer = fromChild[0];
   return true;
+}
+
+void ServerProcess::adopt(pid_t pid, int pidfd) {
+  if (_pidfd >= 0) ::close(_pidfd);
+  _child = pid;
+  _pidfd = pidfd;
+  _reaped = false;
+}
+
+void ServerProcess::disown() {
+  _reaped = true;
+  if (_pidfd >= 0) ::close(_pidfd);
+  _pidfd = -1;
+}
+
+bool ServerProcess::pidfdEnded(int timeoutMs) {
+  // A pidfd turns readable when its process ends; its template (or init) reaps it.
+  pollfd ended{_pidfd, POLLIN, 0};
+  int got;
+  while ((got = ::poll(&ended, 1, timeoutMs)) < 0 && errno == EINTR) {
+  }
+  if (got != 0) _reaped = true;
+  return _reaped;
 }
 
 bool ServerProcess::hasEnded() {
   if (_reaped || _child <= 0) return true;
+  if (_pidfd >= 0) return pidfdEnded(0);
   int status = 0;
   const pid_t got = ::waitpid(_child, &status, WNOHANG);
   if (got == _child || (got < 0 && errno == ECHILD)) _reaped = true;
@@ -146,6 +198,9 @@ bool ServerProcess::hasEnded() {
 }
 
 bool ServerProcess::reapWithin(std::chrono::steady_clock::duration grace) {
+  if (_pidfd >= 0 && !_reaped)
+    return pidfdEnded(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(grace).count()));
   const auto deadline = std::chrono::steady_clock::now() + grace;
   auto pause = std::chrono::microseconds(50);
   while (!hasEnded()) {
@@ -158,6 +213,13 @@ bool ServerProcess::reapWithin(std::chrono::steady_clock::duration grace) {
 
 void ServerProcess::killAndReap() {
   if (_reaped || _child <= 0) return;
+  if (_pidfd >= 0) {
+    // Still running, so its pid is still its own and names its process group.
+    if (!pidfdEnded(0)) ::kill(-_child, SIGKILL);
+    ::syscall(SYS_pidfd_send_signal, _pidfd, SIGKILL, nullptr, 0);
+    pidfdEnded(-1);
+    return;
+  }
   ::kill(-_child, SIGKILL);  // the child leads its own process group
   ::kill(_child, SIGKILL);
   int status = 0;
