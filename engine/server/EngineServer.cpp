@@ -67,7 +67,7 @@ bool EngineServer::start() {
 bool EngineServer::startTemplate() {
   if (!followParent()) return false;
   beHermetic();
-  if (!_session.start("")) return false;
+  if (!_session.start("") || !_session.rehearse()) return false;
   ::signal(SIGPIPE, SIG_IGN);
   return true;
 }

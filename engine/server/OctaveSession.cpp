@@ -121,9 +121,12 @@ bool OctaveSession::resumeAfterFork(const std::string &scratchDirectory) {
     return false;
   }
   setPlottingScratch(scratchDirectory);
+  return rehearse();
+}
+
+bool OctaveSession::rehearse() {
   // A name no user picks; cleared at once, so the workspace is as empty as it was.
-  const Outcome warmUp = evaluate("__engine_warm_up__ = 1; clear __engine_warm_up__");
-  return warmUp.status == 0;
+  return evaluate("__engine_warm_up__ = 1; clear __engine_warm_up__").status == 0;
 }
 
 template <typename Work> OctaveSession::Outcome OctaveSession::run(Work work) {

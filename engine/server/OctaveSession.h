@@ -36,6 +36,9 @@ public:
   // scratchDirectory, and one statement that leaves nothing behind, so the pages the first
   // statements use are this process's own before a session is handed to it.
   bool resumeAfterFork(const std::string &scratchDirectory);
+  // Runs a statement that leaves nothing behind. In a template, so its spares find the code
+  // of a statement's path bound and paged in; in a spare, so the pages it writes are its own.
+  bool rehearse();
   // Acts on signals noted while no statement ran; false when one asks the engine to end.
   bool respondToIdleSignals();
   // An interrupt that arrived while no statement ran belongs to none: call before one starts.

@@ -7,9 +7,12 @@
 
 #include <fcntl.h>
 #include <ftw.h>
-#include <sys/prctl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace tellurix {
 namespace {
@@ -23,44 +26,48 @@ void removeTree(const std::string &path) {
   ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-// Runs in the remover: waits until every writer of the pipe is gone (the server, ended in
-// whatever way), then removes the directory.
-[[noreturn]] void removeAfterServer(int lifeline, const std::string &path) {
-  // Its own session: a kill of the server's process group leaves it standing. No descriptor
-  // of the server's, so nobody waiting on the server's pipes waits on this one.
-  ::setsid();
-  ::prctl(PR_SET_NAME, "scratch-remover");  // not to be taken for a second server in ps or top
-  const int nothing = ::open("/dev/null", O_RDWR);
-  if (nothing >= 0)
-    for (int fd = 0; fd <= 2; ++fd) ::dup2(nothing, fd);
-  ::dup2(lifeline, 3);
-  ::close_range(4, ~0U, 0);
-  char byte;
-  while (::read(3, &byte, 1) != 0 && errno == EINTR) {
-  }
-  removeTree(path);
-  ::_exit(0);
-}
+// The remover: a shell, in a session of its own (a kill of the server's process group leaves it
+// standing), that waits until every writer of the pipe on its fd 3 is gone (the server, ended
+// in whatever way), then removes the directory named in $0 without following links, if the
+// server has not. It runs in
+// the background of a first shell that ends at once, so it is nobody's child and never shows
+// among the server's or the client's children. Spawned, not forked: a fork would copy the
+// server's page tables, and every page the server wrote afterwards would be copied again.
+const char kRemoverScript[] =
+    "(while read -r _ <&3; do :; done; [ ! -e \"$0\" ] || exec /bin/rm -rf -- \"$0\") &";
 
-// Starts the remover as nobody's child (its parent ends at once), so it never shows among the
-// server's or the client's children; returns the pipe end the server keeps, or -1.
+// Starts the remover; returns the pipe end the server keeps, or -1.
 int startRemover(const std::string &path) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
-  const pid_t middle = ::fork();
-  if (middle == 0) {
-    if (::fork() == 0) {
-      ::close(ends[1]);
-      removeAfterServer(ends[0], path);
-    }
-    ::_exit(0);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd)
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], 3);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigfillset(&defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // Named so it is not taken for a second server in ps or top.
+  const char *argv[] = {"scratch-remover", "-c", kRemoverScript, path.c_str(), nullptr};
+  pid_t shell = -1;
+  const int failed = posix_spawn(&shell, "/bin/sh", &actions, &attributes,
+                                 const_cast<char **>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(ends[0]);
-  if (middle < 0) {
+  if (failed) {
     ::close(ends[1]);
     return -1;
   }
-  while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  while (::waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
   }
   return ends[1];
 }
