@@ -48,7 +48,7 @@ bool hasEnded(int pidfd) {
 
 void forget(Spare &spare) {
   ::close(spare.pidfd);
-  ::close(spare.socket);
+  if (spare.socket >= 0) ::close(spare.socket);
 }
 
 // Waits on the socket, acting on signals meanwhile; returns once something arrived.
@@ -126,8 +126,8 @@ void dropEnded(std::deque<Spare> &spares) {
 }
 
 // Hands the session to the oldest spare and tells the client which process serves it.
-void handOver(EngineServer &server, std::deque<Spare> &spares, const std::vector<char> &request,
-              std::vector<int> &fds) {
+void handOver(EngineServer &server, std::deque<Spare> &spares, std::vector<Spare> &serving,
+              const std::vector<char> &request, std::vector<int> &fds) {
   spare::SessionReply reply;
   dropEnded(spares);
   Spare spare;
@@ -143,8 +143,26 @@ void handOver(EngineServer &server, std::deque<Spare> &spares, const std::vector
   if (handed) reply.pid = spare.pid;
   spare::sendWithDescriptors(kClientSocketFd, &reply, sizeof reply, &spare.pidfd,
                              handed ? 1 : 0);
-  if (spare.pid > 0) forget(spare);
+  if (spare.pid > 0) {
+    ::close(spare.socket);
+    spare.socket = -1;
+    serving.push_back(spare);  // reaped as soon as it ends, so its client's close finds it gone
+  }
   spare::closeAll(fds);
+}
+
+// Reaps the sessions' servers that ended.
+void reapEnded(std::vector<Spare> &serving) {
+  for (auto it = serving.begin(); it != serving.end();) {
+    if (hasEnded(it->pidfd)) {
+      while (::waitpid(it->pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      ::close(it->pidfd);
+      it = serving.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 } // namespace
@@ -153,23 +171,25 @@ void runSpareTemplate(EngineServer &server, int count) {
   if (!server.startTemplate()) ::_exit(1);
   ::prctl(PR_SET_NAME, "engine-template");
   std::deque<Spare> spares;
+  std::vector<Spare> serving;  // spares handed to sessions: ours to reap when they end
   for (;;) {
     dropEnded(spares);
     for (Spare spare; spares.size() < static_cast<std::size_t>(count) && forkSpare(server, spare);)
       spares.push_back(spare);
-    // The spares that became sessions and ended are ours to reap.
-    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    reapEnded(serving);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {  // spares that ended before their session
     }
-    pollfd ready{kClientSocketFd, POLLIN, 0};
-    const int got = ::poll(&ready, 1, kIdleCheckMs);
+    std::vector<pollfd> watched{{kClientSocketFd, POLLIN, 0}};
+    for (const Spare &session : serving) watched.push_back({session.pidfd, POLLIN, 0});
+    const int got = ::poll(watched.data(), watched.size(), kIdleCheckMs);
     if (got == 0 && !server.respondToIdleSignals()) ::_exit(0);
-    if (got <= 0) continue;
+    if (got <= 0 || !(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     std::vector<char> request;
     std::vector<int> fds;
     const int status = spare::receiveRequest(kClientSocketFd, request, fds);
     if (status == 0) ::_exit(0);  // the client is gone: so are the spares, by their parent-death signal
     if (status == 1) {
-      handOver(server, spares, request, fds);
+      handOver(server, spares, serving, request, fds);
     } else {
       const spare::SessionReply refused;
       spare::sendWithDescriptors(kClientSocketFd, &refused, sizeof refused, nullptr, 0);

@@ -6,6 +6,9 @@
 #include "SpareMessages.h"
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,8 +32,23 @@ namespace {
 const char kParentPidVariable[] = "TELLURIX_PARENT_PID";
 using protocol::kRegionFdVariable;
 using protocol::kServerRegionFd;
+// How long a kill waits for a template to reap the server it killed.
+constexpr auto kAdoptedReapGrace = std::chrono::seconds(1);
 
 bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+// The start time field of /proc/PID/stat, "" when the pid names no process (reaped).
+std::string startTimeOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t afterName = text.rfind(')');
+  if (afterName == std::string::npos) return "";
+  std::istringstream fields(text.substr(afterName + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {  // field 22 is the start time
+  }
+  return field;
+}
 
 // A pipe whose ends are not among fds 0-2, so the dup2 calls in the child cannot clobber one
 // end with the other when the caller runs with standard descriptors closed.
@@ -170,6 +188,18 @@ void ServerProcess::adopt(pid_t pid, int pidfd) {
   _child = pid;
   _pidfd = pidfd;
   _reaped = false;
+  _startTime = startTimeOf(pid);
+}
+
+bool ServerProcess::adoptedReapedWithin(std::chrono::steady_clock::duration grace) {
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  auto pause = std::chrono::microseconds(50);
+  while (!_startTime.empty() && startTimeOf(_child) == _startTime) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(5)) pause *= 2;
+  }
+  return true;
 }
 
 void ServerProcess::disown() {
@@ -200,7 +230,8 @@ bool ServerProcess::hasEnded() {
 bool ServerProcess::reapWithin(std::chrono::steady_clock::duration grace) {
   if (_pidfd >= 0 && !_reaped)
     return pidfdEnded(static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(grace).count()));
+               std::chrono::duration_cast<std::chrono::milliseconds>(grace).count())) &&
+           adoptedReapedWithin(grace);
   const auto deadline = std::chrono::steady_clock::now() + grace;
   auto pause = std::chrono::microseconds(50);
   while (!hasEnded()) {
@@ -218,6 +249,7 @@ void ServerProcess::killAndReap() {
     if (!pidfdEnded(0)) ::kill(-_child, SIGKILL);
     ::syscall(SYS_pidfd_send_signal, _pidfd, SIGKILL, nullptr, 0);
     pidfdEnded(-1);
+    adoptedReapedWithin(kAdoptedReapGrace);  // a stopped template would never reap it
     return;
   }
   ::kill(-_child, SIGKILL);  // the child leads its own process group

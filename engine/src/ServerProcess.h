@@ -51,10 +51,14 @@ private:
   bool start(const std::vector<std::string> &argv, StartKind kind, int in, int out, int regionFd);
   // For an adopted server: waits up to timeoutMs (-1: for ever) for it to end.
   bool pidfdEnded(int timeoutMs);
+  // For an adopted server that ended: waits until its template has reaped it (its pid no
+  // longer names it), as a close promises; false when grace ran out first.
+  bool adoptedReapedWithin(std::chrono::steady_clock::duration grace);
 
   pid_t _child{-1};  // the process we started: the server, a shell or ssh
   bool _reaped{true};
   int _pidfd{-1};  // an adopted server's: it is not our child, its template reaps it
+  std::string _startTime;  // an adopted server's start time, which tells its pid from a reuse
 };
 
 } // namespace tellurix

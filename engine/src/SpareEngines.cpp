@@ -103,6 +103,7 @@ void SpareEngines::forgetInChild() {
   if (engines._control >= 0) ::close(engines._control);
   engines._control = -1;
   engines._opened = 0;
+  engines._warmUpAsked = false;
   engines._lock.unlock();
 }
 
@@ -216,11 +217,12 @@ SpareEngines::Taken SpareEngines::take(ServerProcess &process, int &toServer, in
 
 void SpareEngines::sessionOpening() {
   std::lock_guard<std::mutex> hold(_lock);
-  if (++_opened >= 2) startLocked();
+  if (++_opened >= 2 || _warmUpAsked) startLocked();
 }
 
 void SpareEngines::warmUp() {
   std::lock_guard<std::mutex> hold(_lock);
+  _warmUpAsked = true;
   startLocked();
 }
 

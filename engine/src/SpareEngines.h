@@ -56,6 +56,7 @@ private:
   std::mutex _lock;
   int _count{-1};  // -1: not yet read from TELLURIX_IDLE_ENGINES
   int _opened{0};
+  bool _warmUpAsked{false};  // then a template that had to end is started again at the next open
   ServerProcess *_template{};
   int _control{-1};
   // What the template started with: the servers' environment, working directory and umask.

@@ -330,7 +330,14 @@ def test_a_forked_child_leaves_its_parents_template_alone(spares):
 
 
 def open_fds():
-    return len(os.listdir("/proc/self/fd"))
+    """This process's descriptors and what each names."""
+    found = {}
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            found[fd] = os.readlink(f"/proc/self/fd/{fd}")
+        except FileNotFoundError:
+            pass  # the listing's own
+    return found
 
 
 def count_fds(pid):
