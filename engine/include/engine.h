@@ -39,6 +39,11 @@ int engOutputBuffer(Engine *ep, char *buffer, int buflen);
    not travel or the engine is gone (engLastError says which; results are then untouched). */
 int engCallFunction(Engine *ep, const char *function, int nargout, int nargin,
                     const mxArray *const *arguments, mxArray **results);
+/* Our own: limits every session keeps. Values nested deeper than ENG_MAX_DEPTH levels of
+   cells and structs, and calls with more than ENG_MAX_CALL_VALUES arguments or results, are
+   refused. */
+#define ENG_MAX_DEPTH 256
+#define ENG_MAX_CALL_VALUES 4096
 
 /* Our own: what the last engEvalString or engCallFunction printed (length bytes,
    NUL-terminated), and the message and identifier of the last call's error (eval, get,

@@ -54,7 +54,7 @@ bool EngineServer::start() {
   if (!takeChannel(inheritedRegionFd())) return false;
   beHermetic();
   if (!useScratchDirectory()) return false;
-  if (!_session.start(_scratch.path())) {
+  if (!_session.start(_scratch)) {
     _scratch.remove();
     return false;
   }
@@ -67,14 +67,15 @@ bool EngineServer::start() {
 bool EngineServer::startTemplate() {
   if (!followParent()) return false;
   beHermetic();
-  if (!_session.start("") || !_session.rehearse()) return false;
+  // Plotting keeps _scratch, which each spare creates for itself.
+  if (!_session.start(_scratch) || !_session.rehearse()) return false;
   ::signal(SIGPIPE, SIG_IGN);
   return true;
 }
 
 bool EngineServer::prepareSpare() {
   if (!useScratchDirectory()) return false;
-  if (_session.resumeAfterFork(_scratch.path())) return true;
+  if (_session.resumeAfterFork()) return true;
   _scratch.remove();
   return false;
 }

@@ -80,7 +80,7 @@ OctaveSession::OctaveSession() = default;
 
 OctaveSession::~OctaveSession() = default;
 
-bool OctaveSession::start(const std::string &scratchDirectory) {
+bool OctaveSession::start(const PrivateDirectory &scratchDirectory) {
   try {
     _interpreter = std::make_unique<octave::interpreter>();
     octave::interpreter &interpreter = *_interpreter;
@@ -110,7 +110,7 @@ bool OctaveSession::start(const std::string &scratchDirectory) {
   }
 }
 
-bool OctaveSession::resumeAfterFork(const std::string &scratchDirectory) {
+bool OctaveSession::resumeAfterFork() {
   try {
     octave::install_signal_handlers();
     // The template's generators were seeded once; each session seeds its own, as a started
@@ -120,7 +120,6 @@ bool OctaveSession::resumeAfterFork(const std::string &scratchDirectory) {
   } catch (...) {
     return false;
   }
-  setPlottingScratch(scratchDirectory);
   return rehearse();
 }
 

@@ -14,6 +14,8 @@ class interpreter;
 
 namespace tellurix {
 
+class PrivateDirectory;
+
 class OctaveSession {
 public:
   struct Outcome {
@@ -30,12 +32,13 @@ public:
 
   // Starts the interpreter: non-interactive, no start-up files, no history, load path on,
   // plotting off screen with its scratch files in scratchDirectory.
-  bool start(const std::string &scratchDirectory);
+  bool start(const PrivateDirectory &scratchDirectory);
   // In a process forked from a started session that has run nothing: Octave's signal
-  // watcher thread again (threads do not survive a fork), plotting's scratch files in
-  // scratchDirectory, and one statement that leaves nothing behind, so the pages the first
-  // statements use are this process's own before a session is handed to it.
-  bool resumeAfterFork(const std::string &scratchDirectory);
+  // watcher thread again (threads do not survive a fork), fresh seeds for the random
+  // generators, and one statement that leaves nothing behind, so the pages the first
+  // statements use are this process's own before a session is handed to it. Plotting keeps
+  // using the scratch directory start() was given, created by now.
+  bool resumeAfterFork();
   // Runs a statement that leaves nothing behind. In a template, so its spares find the code
   // of a statement's path bound and paged in; in a spare, so the pages it writes are its own.
   bool rehearse();

@@ -1,13 +1,16 @@
 // Plotting with no display, and the built-in that turns open figures into PNG bytes.
 #include "Plotting.h"
 
+#include "GnuplotText.h"
+#include "PrivateDirectory.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <octave/oct.h>
 #include <octave/interpreter.h>
@@ -27,26 +30,48 @@ const char kFiguresHelp[] =
     "rendered.\n"
     "@end deftypefn";
 
-std::string scratch;  // where pictures are drawn before they are read back
+const PrivateDirectory *scratch;  // where pictures are drawn before they are read back
 
-// Removes the file when the scope ends, whether the rendering succeeded or threw.
-class FileRemover {
+// A picture file of the scratch directory, made there for the renderer to write into and
+// removed when the scope ends, whether the rendering succeeded or threw.
+class PictureFile {
 public:
-  explicit FileRemover(std::string path) : _path(std::move(path)) {}
-  ~FileRemover() { std::remove(_path.c_str()); }
-  FileRemover(const FileRemover &) = delete;
-  FileRemover &operator=(const FileRemover &) = delete;
+  PictureFile() : _name("figure-XXXXXX.png"), _fd(scratch->createFile(_name)) {
+    if (_fd < 0) error("%s: no picture file can be made in %s", kFiguresFunction,
+                       scratch->path().c_str());
+  }
+  ~PictureFile() {
+    scratch->removeFile(_name);
+    ::close(_fd);
+  }
+  PictureFile(const PictureFile &) = delete;
+  PictureFile &operator=(const PictureFile &) = delete;
+
+  std::string path() const { return scratch->path() + "/" + _name; }
+  // What the renderer wrote, read through the descriptor made with the file, and only while
+  // the name still is that file: nothing written through a link put in its place is read.
+  std::vector<unsigned char> bytes() const {
+    if (!scratch->stillHolds(_name, _fd))
+      error("%s: the picture file was replaced while it was drawn", kFiguresFunction);
+    struct stat status {};
+    if (::fstat(_fd, &status) != 0 || status.st_size == 0)
+      error("%s: the renderer wrote no picture", kFiguresFunction);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::pread(_fd, bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(done));
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+  }
 
 private:
-  std::string _path;
+  std::string _name;
+  int _fd;
 };
-
-std::vector<unsigned char> fileBytes(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) error("%s: the renderer wrote no picture", kFiguresFunction);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(file),
-                                    std::istreambuf_iterator<char>());
-}
 
 // Width and height from the PNG header: 8-byte signature, then the IHDR chunk's length and
 // tag, then the two big-endian 32-bit sizes.
@@ -64,8 +89,8 @@ void pngSize(const std::vector<unsigned char> &png, double &width, double &heigh
 }
 
 octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) {
-  const std::string path = scratch + "/figure.png";
-  FileRemover remover(path);
+  const PictureFile file;
+  const std::string path = file.path();
   // print refuses a figure with no axes; a hidden, invisible one lets it draw the empty figure.
   octave_value standIn;
   if (interpreter.feval("findall", ovl(number, "-depth", 1.0, "type", "axes"), 1)(0).isempty())
@@ -83,7 +108,7 @@ octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) 
     throw;
   }
   if (standIn.is_defined()) interpreter.feval("delete", ovl(standIn), 0);
-  const std::vector<unsigned char> bytes = fileBytes(path);
+  const std::vector<unsigned char> bytes = file.bytes();
   octave_scalar_map picture;
   double width = 0, height = 0;
   pngSize(bytes, width, height);
@@ -119,10 +144,9 @@ octave_value_list renderFigures(octave::interpreter &interpreter, const octave_v
 
 } // namespace
 
-void setPlottingScratch(const std::string &scratchDirectory) { scratch = scratchDirectory; }
-
-void preparePlotting(octave::interpreter &interpreter, const std::string &scratchDirectory) {
-  setPlottingScratch(scratchDirectory);
+void preparePlotting(octave::interpreter &interpreter, const PrivateDirectory &scratchDirectory) {
+  scratch = &scratchDirectory;
+  escapeGnuplotText(interpreter);
   // gnuplot is the only toolkit that draws without a display; its notice is meant for desktops.
   try {
     int status = 0;

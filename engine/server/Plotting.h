@@ -3,19 +3,18 @@
 #ifndef TELLURIX_ENGINE_PLOTTING_H
 #define TELLURIX_ENGINE_PLOTTING_H
 
-#include <string>
-
 namespace octave {
 class interpreter;
 }
 
 namespace tellurix {
 
-// Makes new figures invisible (there is no screen to show them on) and installs
-// __engine_figures__, which renders through files in scratchDirectory.
-void preparePlotting(octave::interpreter &interpreter, const std::string &scratchDirectory);
-// Where __engine_figures__ renders from now on (a spare engine gets its own directory).
-void setPlottingScratch(const std::string &scratchDirectory);
+class PrivateDirectory;
+
+// Makes new figures invisible (there is no screen to show them on), keeps plot text from
+// gnuplot's syntax and installs __engine_figures__, which renders through files in
+// scratchDirectory (which must outlive the interpreter).
+void preparePlotting(octave::interpreter &interpreter, const PrivateDirectory &scratchDirectory);
 
 } // namespace tellurix
 

@@ -1,95 +1,176 @@
 // The server's scratch directory, and the process that removes it after the server.
 #include "PrivateDirectory.h"
 
+#include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
-#include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace tellurix {
 namespace {
 
-int removeEntry(const char *path, const struct stat *, int, struct FTW *) {
-  std::remove(path);
-  return 0;
+const char kDirectoryPattern[] = "tellurix-engine.XXXXXX";
+// Where the remover keeps the directory open.
+constexpr int kRemoverDirectoryFd = 4;
+
+// Replaces the last "XXXXXX" in name with random letters and digits.
+void fillRandom(std::string &name) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::size_t at = name.rfind("XXXXXX");
+  if (at == std::string::npos) return;
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    for (unsigned char &byte : bytes) byte = static_cast<unsigned char>(std::rand());
+  for (std::size_t k = 0; k < sizeof bytes; ++k)
+    name[at + k] = letters[bytes[k] % (sizeof letters - 1)];
 }
 
-void removeTree(const std::string &path) {
-  ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+// Empties the directory open as fd, never following a link; depth-first.
+void emptyDirectory(int fd) {
+  const int listing = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  DIR *entries = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (!entries) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
+  ::rewinddir(entries);
+  while (dirent *entry = ::readdir(entries)) {
+    const char *name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (::unlinkat(fd, name, 0) == 0) continue;
+    const int inner = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) continue;
+    emptyDirectory(inner);
+    ::close(inner);
+    ::unlinkat(fd, name, AT_REMOVEDIR);
+  }
+  ::closedir(entries);
 }
 
-// The remover: a shell, in a session of its own (a kill of the server's process group leaves it
-// standing), that waits until every writer of the pipe on its fd 3 is gone (the server, ended
-// in whatever way), then removes the directory named in $0 without following links, if the
-// server has not. It runs in
-// the background of a first shell that ends at once, so it is nobody's child and never shows
-// among the server's or the client's children. Spawned, not forked: a fork would copy the
-// server's page tables, and every page the server wrote afterwards would be copied again.
-const char kRemoverScript[] =
-    "(while read -r _ <&3; do :; done; [ ! -e \"$0\" ] || exec /bin/rm -rf -- \"$0\") &";
+// Empties the directory open as fd and removes it from path, if path still names it.
+void removeDirectory(int fd, const std::string &path) {
+  emptyDirectory(fd);
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+    ::rmdir(path.c_str());
+}
 
-// Starts the remover; returns the pipe end the server keeps, or -1.
-int startRemover(const std::string &path) {
+// Runs in the remover: waits until every writer of the pipe is gone (the server, ended in
+// whatever way), then removes the directory.
+[[noreturn]] void removeAfterServer(int lifeline, int directory, const std::string &path) {
+  // Its own session: a kill of the server's process group leaves it standing. No descriptor
+  // of the server's, so nobody waiting on the server's pipes waits on this one.
+  ::setsid();
+  ::prctl(PR_SET_NAME, "scratch-remover");  // not to be taken for a second server in ps or top
+  const int nothing = ::open("/dev/null", O_RDWR);
+  if (nothing >= 0)
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(nothing, fd);
+  // Out of the way of fd 3 and 4 first, whichever numbers the two have now.
+  const int movedLifeline = ::fcntl(lifeline, F_DUPFD, kRemoverDirectoryFd + 1);
+  const int movedDirectory = ::fcntl(directory, F_DUPFD, kRemoverDirectoryFd + 1);
+  ::dup2(movedLifeline, 3);
+  ::dup2(movedDirectory, kRemoverDirectoryFd);
+  ::close_range(kRemoverDirectoryFd + 1, ~0U, 0);
+  char byte;
+  while (::read(3, &byte, 1) != 0 && errno == EINTR) {
+  }
+  removeDirectory(kRemoverDirectoryFd, path);
+  ::_exit(0);
+}
+
+// Starts the remover as nobody's child (its parent ends at once), so it never shows among the
+// server's or the client's children; returns the pipe end the server keeps, or -1.
+int startRemover(int directory, const std::string &path) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd <= 2; ++fd)
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-  posix_spawn_file_actions_adddup2(&actions, ends[0], 3);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigfillset(&defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  // Named so it is not taken for a second server in ps or top.
-  const char *argv[] = {"scratch-remover", "-c", kRemoverScript, path.c_str(), nullptr};
-  pid_t shell = -1;
-  const int failed = posix_spawn(&shell, "/bin/sh", &actions, &attributes,
-                                 const_cast<char **>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const pid_t middle = ::fork();
+  if (middle == 0) {
+    if (::fork() == 0) {
+      ::close(ends[1]);
+      removeAfterServer(ends[0], directory, path);
+    }
+    ::_exit(0);
+  }
   ::close(ends[0]);
-  if (failed) {
+  if (middle < 0) {
     ::close(ends[1]);
     return -1;
   }
-  while (::waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
+  while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
   return ends[1];
 }
 
-// A new 0700 directory (mkdtemp's mode) under TMPDIR, or under /tmp when TMPDIR is unset or
-// unusable, so a stale TMPDIR does not stop the engine; "" when neither works.
-std::string makeDirectory() {
-  const char *chosen = std::getenv("TMPDIR");
-  for (const char *base : {chosen, "/tmp"}) {
-    if (!base || !*base) continue;
-    std::string pattern = std::string(base) + "/tellurix-engine.XXXXXX";
-    if (::mkdtemp(&pattern[0])) return pattern;
+// Characters that mean nothing to a shell, to gnuplot or to Octave's print in a path.
+bool safeCharacters(const std::string &path) {
+  for (const char c : path)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+", c))) return false;
+  return true;
+}
+
+// Nobody but the user (or root) can replace what is in it: theirs, and writable by nobody
+// else unless sticky (then others cannot move what is not theirs).
+bool trustedDirectory(const struct stat &status) {
+  return S_ISDIR(status.st_mode) && (status.st_uid == ::geteuid() || status.st_uid == 0) &&
+         (!(status.st_mode & (S_IWGRP | S_IWOTH)) || (status.st_mode & S_ISVTX));
+}
+
+// The resolved form of base when it is a place for a private directory, else "".
+std::string trustedPlace(const char *base) {
+  if (!base || base[0] != '/') return "";
+  char resolved[PATH_MAX];
+  if (!::realpath(base, resolved) || !safeCharacters(resolved)) return "";
+  const std::string path(resolved);
+  // Every directory from / down: any of them others could change could be swapped whole.
+  for (std::size_t end = 0; end != std::string::npos; end = path.find('/', end + 1)) {
+    const std::string prefix = end == 0 ? "/" : path.substr(0, end);
+    struct stat status {};
+    if (::lstat(prefix.c_str(), &status) != 0 || !trustedDirectory(status)) return "";
   }
-  return "";
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !trustedDirectory(status)) return "";
+  return path == "/" ? "" : path;
 }
 
 } // namespace
 
+std::string PrivateDirectory::trustedBase() {
+  for (const char *base : {static_cast<const char *>(std::getenv("TMPDIR")), "/tmp", "/var/tmp"}) {
+    const std::string place = trustedPlace(base);
+    if (!place.empty()) return place;
+  }
+  return "";
+}
+
 bool PrivateDirectory::create() {
-  _path = makeDirectory();
-  if (_path.empty()) return false;
-  _lifeline = startRemover(_path);
+  const std::string base = trustedBase();
+  if (base.empty()) return false;
+  const int parent = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (parent < 0) return false;
+  std::string name;
+  for (int attempt = 0; attempt < 100 && _fd < 0; ++attempt) {
+    name = kDirectoryPattern;
+    fillRandom(name);
+    if (::mkdirat(parent, name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    _fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  ::close(parent);
+  if (_fd < 0) return false;
+  _path = base + "/" + name;
+  _lifeline = startRemover(_fd, _path);
   if (_lifeline < 0) {
     remove();
     return false;
@@ -98,9 +179,37 @@ bool PrivateDirectory::create() {
 }
 
 void PrivateDirectory::remove() {
-  if (_path.empty()) return;
-  removeTree(_path);
+  if (_fd < 0) return;
+  removeDirectory(_fd, _path);
+  ::close(_fd);
+  _fd = -1;
   _path.clear();
+}
+
+int PrivateDirectory::createFile(std::string &name) const {
+  const std::string pattern = name;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = pattern;
+    fillRandom(name);
+    const int fd = ::openat(_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool PrivateDirectory::createSubdirectory(const std::string &name) const {
+  return ::mkdirat(_fd, name.c_str(), 0700) == 0;
+}
+
+bool PrivateDirectory::stillHolds(const std::string &name, int fd) const {
+  struct stat named {}, held {};
+  return ::fstatat(_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(fd, &held) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+void PrivateDirectory::removeFile(const std::string &name) const {
+  ::unlinkat(_fd, name.c_str(), 0);
 }
 
 } // namespace tellurix

@@ -27,6 +27,8 @@ namespace wire = tellurix::wire;
                 "wire classes are mxClassID");
 TELLURIX_WIRE_CLASSES(TELLURIX_CHECK_CLASS)
 #undef TELLURIX_CHECK_CLASS
+static_assert(ENG_MAX_DEPTH == wire::kMaxDepth && ENG_MAX_CALL_VALUES == wire::kMaxCallValues,
+              "the published limits are the codec's");
 
 struct engine {
   tellurix::ServerProcess process;

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "available_memory.h"
+#include "column_major.h"
 #include "errors.h"
 #include "grid_copy.h"
 
@@ -29,13 +31,13 @@ static int cast_into(double *part, PyArrayObject *source)
     return status;
 }
 
-/* Like cast_into, from the real or imaginary half ("real", "imag") of a complex array. */
-static int cast_half_into(double *part, PyArrayObject *array, const char *half)
+/* Like cast_into, from the real (0) or imaginary (1) half of a complex array. */
+static int cast_half_into(double *part, PyArrayObject *array, int half)
 {
-    PyObject *view = PyObject_GetAttrString((PyObject *)array, half);
+    PyArrayObject *view = complex_half(array, half);
     if (view == NULL)
         return -1;
-    int status = cast_into(part, (PyArrayObject *)view);
+    int status = cast_into(part, view);
     Py_DECREF(view);
     return status;
 }
@@ -68,8 +70,7 @@ static int fill_parts(mxArray *matrix, PyArrayObject *array, size_t rows, size_t
         return 0;
     }
     if (PyTypeNum_ISCOMPLEX(type))
-        return cast_half_into(real, array, "real") < 0 ? -1
-                                                       : cast_half_into(mxGetPi(matrix), array, "imag");
+        return cast_half_into(real, array, 0) < 0 ? -1 : cast_half_into(mxGetPi(matrix), array, 1);
     return cast_into(real, array);
 }
 
@@ -97,6 +98,9 @@ mxArray *array_to_matrix_for(PyArrayObject *array, Engine *engine)
     size_t cols = rank == 2 ? (size_t)PyArray_DIM(array, 1) : 1;
     /* A zero-stride view can claim more elements than any address space holds. */
     int too_large = cols != 0 && rows > SIZE_MAX / sizeof(double) / cols;
+    /* Nor may it take more than the machine has, which a shared region would grow to hold. */
+    too_large = too_large || !fits_in_memory(rows * cols * sizeof(double) *
+                                             (PyTypeNum_ISCOMPLEX(type) ? 2 : 1));
     mxComplexity complexity = PyTypeNum_ISCOMPLEX(type) ? mxCOMPLEX : mxREAL;
     /* Filled by our own copy alone, so no Python code runs while it is in shared memory. */
     int own_copy = PyArray_ISNOTSWAPPED(array) && PyArray_ISALIGNED(array) &&

@@ -48,3 +48,24 @@ PyArrayObject *column_major_view(void *data, int type, int rank, const npy_intp 
     return (PyArrayObject *)PyArray_New(&PyArray_Type, rank, (npy_intp *)shape, type, NULL, data,
                                         0, flags, NULL);
 }
+
+PyArrayObject *complex_half(PyArrayObject *array, int half)
+{
+    PyArray_Descr *part = PyArray_DescrFromType(PyArray_TYPE(array) == NPY_CFLOAT     ? NPY_FLOAT
+                                                : PyArray_TYPE(array) == NPY_CDOUBLE  ? NPY_DOUBLE
+                                                                                      : NPY_LONGDOUBLE);
+    if (part == NULL)
+        return NULL;
+    if (!PyArray_ISNOTSWAPPED(array)) {
+        Py_SETREF(part, PyArray_DescrNewByteorder(part, NPY_SWAP));
+        if (part == NULL)
+            return NULL;
+    }
+    char *start = PyArray_BYTES(array) + (half ? PyArray_ITEMSIZE(array) / 2 : 0);
+    PyArrayObject *view = (PyArrayObject *)PyArray_NewFromDescr(
+        &PyArray_Type, part, PyArray_NDIM(array), PyArray_DIMS(array), PyArray_STRIDES(array),
+        start, 0, NULL);
+    if (view != NULL && PyArray_SetBaseObject(view, Py_NewRef(array)) < 0)
+        Py_CLEAR(view);
+    return view;
+}

@@ -19,5 +19,9 @@ int numpy_shape_of(const mxArray *array, npy_intp *shape);
    alive for as long as the view is used. */
 PyArrayObject *column_major_view(void *data, int type, int rank, const npy_intp *shape,
                                  int writeable);
+/* One half (0 real, 1 imaginary) of a complex array, as a read-only plain ndarray over the
+   array's own buffer (holding a reference to it): never through .real or .imag, which a
+   subclass may override to give anything. */
+PyArrayObject *complex_half(PyArrayObject *array, int half);
 
 #endif

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "column_major.h"
+#include "errors.h"
 
 /* Converts each element and sets it into matrix's slot k: set(matrix, k, element). */
 typedef void (*slot_setter)(mxArray *matrix, mwIndex k, int field, mxArray *element);
@@ -95,7 +96,7 @@ static const char **field_names(PyObject *names, Py_ssize_t count)
             PyMem_Free(fields);
             return NULL;
         }
-        fields[f] = PyUnicode_AsUTF8(name);
+        fields[f] = text_without_nul(name);
         if (fields[f] == NULL) {
             PyMem_Free(fields);
             return NULL;

@@ -3,6 +3,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 void set_error_formatted(PyObject *type, const char *format, ...)
 {
@@ -35,4 +36,15 @@ void set_error_formatted(PyObject *type, const char *format, ...)
 void set_error_plain(const char *text)
 {
     PyErr_SetString(PyExc_RuntimeError, text);
+}
+
+const char *text_without_nul(PyObject *str)
+{
+    Py_ssize_t length = 0;
+    const char *text = PyUnicode_AsUTF8AndSize(str, &length);
+    if (text != NULL && strlen(text) != (size_t)length) {
+        PyErr_SetString(PyExc_ValueError, "embedded null character");
+        return NULL;
+    }
+    return text;
 }

@@ -8,5 +8,8 @@
 void set_error_formatted(PyObject *type, const char *format, ...);
 /* Sets RuntimeError with text exactly as given. */
 void set_error_plain(const char *text);
+/* The UTF-8 text of str, valid as long as it; NULL with ValueError when it holds a NUL, which
+   would end the text there in C. */
+const char *text_without_nul(PyObject *str);
 
 #endif

@@ -3,20 +3,22 @@
    between the array and a column-major view of the engine's block. */
 #include "value_conversion.h"
 
+#include "available_memory.h"
 #include "column_major.h"
 #include "errors.h"
 #include "grid_copy.h"
 
 typedef struct {
     mxClassID class_id;
-    int part_type; /* NumPy type of one part (real or imaginary) */
+    int part_type;    /* NumPy type of one part (real or imaginary) */
+    size_t part_size; /* bytes of one element of one part */
 } numeric_class;
 
 static const numeric_class numeric_classes[] = {
-    {mxDOUBLE_CLASS, NPY_DOUBLE}, {mxSINGLE_CLASS, NPY_FLOAT},   {mxINT8_CLASS, NPY_INT8},
-    {mxUINT8_CLASS, NPY_UINT8},   {mxINT16_CLASS, NPY_INT16},   {mxUINT16_CLASS, NPY_UINT16},
-    {mxINT32_CLASS, NPY_INT32},   {mxUINT32_CLASS, NPY_UINT32}, {mxINT64_CLASS, NPY_INT64},
-    {mxUINT64_CLASS, NPY_UINT64}, {mxLOGICAL_CLASS, NPY_BOOL},
+    {mxDOUBLE_CLASS, NPY_DOUBLE, 8}, {mxSINGLE_CLASS, NPY_FLOAT, 4},   {mxINT8_CLASS, NPY_INT8, 1},
+    {mxUINT8_CLASS, NPY_UINT8, 1},   {mxINT16_CLASS, NPY_INT16, 2},   {mxUINT16_CLASS, NPY_UINT16, 2},
+    {mxINT32_CLASS, NPY_INT32, 4},   {mxUINT32_CLASS, NPY_UINT32, 4}, {mxINT64_CLASS, NPY_INT64, 8},
+    {mxUINT64_CLASS, NPY_UINT64, 8}, {mxLOGICAL_CLASS, NPY_BOOL, 1},
 };
 enum { NUMERIC_CLASSES = sizeof numeric_classes / sizeof numeric_classes[0] };
 
@@ -29,8 +31,8 @@ static int part_type_of_class(mxClassID class_id)
 }
 
 /* The class a NumPy type becomes; the widths Octave lacks go to the nearest it has (half to
-   single, long double to double). mxUNKNOWN_CLASS for non-numeric types. */
-static mxClassID class_of_type(int type, int *part_type)
+   single, long double to double). NULL for non-numeric types. */
+static const numeric_class *class_of_type(int type)
 {
     if (PyTypeNum_ISCOMPLEX(type))
         type = type == NPY_CFLOAT ? NPY_FLOAT : NPY_DOUBLE;
@@ -38,13 +40,24 @@ static mxClassID class_of_type(int type, int *part_type)
         type = NPY_FLOAT;
     else if (type == NPY_LONGDOUBLE)
         type = NPY_DOUBLE;
-    for (int i = 0; i < NUMERIC_CLASSES; ++i) {
-        if (PyArray_EquivTypenums(numeric_classes[i].part_type, type)) {
-            *part_type = numeric_classes[i].part_type;
-            return numeric_classes[i].class_id;
-        }
-    }
-    return mxUNKNOWN_CLASS;
+    for (int i = 0; i < NUMERIC_CLASSES; ++i)
+        if (PyArray_EquivTypenums(numeric_classes[i].part_type, type))
+            return &numeric_classes[i];
+    return NULL;
+}
+
+/* 0 when the engine's copy of the array (elements of part_size, two parts when complex) fits
+   in the memory available, else -1 with MemoryError: a zero-stride view claims as many
+   elements as it likes at no cost to NumPy. */
+static int check_fits(PyArrayObject *array, size_t part_size)
+{
+    size_t parts = PyTypeNum_ISCOMPLEX(PyArray_TYPE(array)) ? 2 : 1;
+    size_t count = (size_t)PyArray_SIZE(array);
+    size_t bytes = count > SIZE_MAX / part_size / parts ? SIZE_MAX : count * part_size * parts;
+    if (fits_in_memory(bytes))
+        return 0;
+    raise_beyond_memory(bytes);
+    return -1;
 }
 
 static int is_native_2d(PyArrayObject *array, int type)
@@ -65,12 +78,12 @@ static int copy_into_part(void *part, int part_type, PyArrayObject *source)
     return status;
 }
 
-static int copy_half_into_part(void *part, int part_type, PyArrayObject *array, const char *half)
+static int copy_half_into_part(void *part, int part_type, PyArrayObject *array, int half)
 {
-    PyObject *view = PyObject_GetAttrString((PyObject *)array, half);
+    PyArrayObject *view = complex_half(array, half);
     if (view == NULL)
         return -1;
-    int status = copy_into_part(part, part_type, (PyArrayObject *)view);
+    int status = copy_into_part(part, part_type, view);
     Py_DECREF(view);
     return status;
 }
@@ -118,20 +131,28 @@ static int fill_from_array(mxArray *matrix, PyArrayObject *array, int part_type,
     }
     if (!is_complex)
         return copy_into_part(mxGetData(matrix), part_type, array);
-    if (copy_half_into_part(mxGetData(matrix), part_type, array, "real") < 0)
+    if (copy_half_into_part(mxGetData(matrix), part_type, array, 0) < 0)
         return -1;
-    return copy_half_into_part(mxGetImagData(matrix), part_type, array, "imag");
+    return copy_half_into_part(mxGetImagData(matrix), part_type, array, 1);
+}
+
+int native_matrix_fits(PyArrayObject *array)
+{
+    return check_fits(array, sizeof(double));
 }
 
 mxArray *numeric_array_to_mx(PyArrayObject *array)
 {
-    int part_type = NPY_NOTYPE;
-    mxClassID class_id = class_of_type(PyArray_TYPE(array), &part_type);
-    if (class_id == mxUNKNOWN_CLASS) {
+    const numeric_class *kind = class_of_type(PyArray_TYPE(array));
+    if (kind == NULL) {
         PyErr_Format(PyExc_TypeError, "cannot convert a NumPy array of dtype %S for the engine",
                      (PyObject *)PyArray_DESCR(array));
         return NULL;
     }
+    if (check_fits(array, kind->part_size) < 0)
+        return NULL;
+    mxClassID class_id = kind->class_id;
+    int part_type = kind->part_type;
     int is_complex = PyTypeNum_ISCOMPLEX(PyArray_TYPE(array));
     mwSize dims[NPY_MAXDIMS > 2 ? NPY_MAXDIMS : 2];
     int rank = engine_dims_of(array, dims);

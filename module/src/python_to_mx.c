@@ -81,15 +81,28 @@ static mxArray *convert(PyObject *value, tellurix_state *state)
     return NULL;
 }
 
+/* How deep the conversion running on this thread is: the engine takes ENG_MAX_DEPTH levels,
+   so a deeper value is refused here, before it can exhaust the C stack (Python's own
+   recursion limit may have been raised far beyond what the stack holds). */
+static _Thread_local unsigned conversion_depth;
+
 mxArray *python_to_mx(PyObject *value, tellurix_state *state)
 {
     if (!tellurix_numpy_ready()) {
         PyErr_SetString(PyExc_RuntimeError, "Unable to perform this function without NumPy installed");
         return NULL;
     }
+    if (conversion_depth > ENG_MAX_DEPTH) {
+        char message[80];
+        PyOS_snprintf(message, sizeof message, "values nested deeper than %d levels", ENG_MAX_DEPTH);
+        raise_engine_error(state, 0, message, "");
+        return NULL;
+    }
     if (Py_EnterRecursiveCall(" while converting a value for the engine"))
         return NULL;
+    ++conversion_depth;
     mxArray *matrix = convert(value, state);
+    --conversion_depth;
     Py_LeaveRecursiveCall();
     return matrix;
 }

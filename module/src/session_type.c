@@ -8,6 +8,7 @@
 
 #include "engine.h"
 #include "engine_call.h"
+#include "errors.h"
 #include "module_state.h"
 #include "session_figures.h"
 #include "session_table.h"
@@ -249,14 +250,15 @@ static PyObject *py_session_figures(SessionObject *self, PyObject *args, PyObjec
     return session_figures((PyObject *)self, state_of(self)->picture_type, close_them);
 }
 
-/* A name argument: str, else TypeError. */
+/* A name argument: str, else TypeError; one with a NUL in it, which would cut it short,
+   ValueError. */
 static const char *name_of(PyObject *name)
 {
     if (!PyUnicode_Check(name)) {
         PyErr_Format(PyExc_TypeError, "variable names are str, not '%.200s'", Py_TYPE(name)->tp_name);
         return NULL;
     }
-    return PyUnicode_AsUTF8(name);
+    return text_without_nul(name);
 }
 
 typedef struct {
@@ -325,8 +327,11 @@ static int put_value(SessionObject *self, PyObject *name, PyObject *value)
         return -1;
     /* A plain float64 or complex128 matrix is copied once the session is held, straight into
        the memory it shares with its engine; anything else is converted now. */
-    if (is_native_matrix(value))
+    if (is_native_matrix(value)) {
+        if (native_matrix_fits((PyArrayObject *)value) < 0)
+            return -1;
         transfer.native = (PyArrayObject *)Py_NewRef(value);
+    }
     else if ((transfer.array = python_to_mx(value, state)) == NULL)
         return -1;
     call_outcome outcome;
@@ -415,7 +420,7 @@ static PyObject *py_session_call(SessionObject *self, PyObject *args, PyObject *
         if (parse_timeout(timeout_given, &timeout) < 0)
             return NULL;
     }
-    const char *function = PyUnicode_AsUTF8(PyTuple_GET_ITEM(args, 0));
+    const char *function = text_without_nul(PyTuple_GET_ITEM(args, 0));
     if (function == NULL)
         return NULL;
     tellurix_state *state = state_of(self);

@@ -17,26 +17,54 @@ static PyArrayObject *int64_array(PyObject *owner, const char *name)
     return array;
 }
 
-static int copy_values(mxArray *matrix, PyObject *data, int is_logical, int is_complex)
+/* Values as a C-contiguous 1-D array of the type the engine keeps them in. */
+static PyArrayObject *values_array(PyObject *data, int is_logical, int is_complex)
 {
     int type = is_logical ? NPY_BOOL : is_complex ? NPY_CDOUBLE : NPY_DOUBLE;
-    PyArrayObject *values = (PyArrayObject *)PyArray_FROMANY(data, type, 1, 1, NPY_ARRAY_CARRAY_RO);
-    if (values == NULL)
-        return -1;
+    return (PyArrayObject *)PyArray_FROMANY(data, type, 1, 1, NPY_ARRAY_CARRAY_RO);
+}
+
+static void copy_values(mxArray *matrix, PyArrayObject *values, int is_logical, int is_complex)
+{
     npy_intp count = PyArray_DIM(values, 0);
     if (is_logical) {
         memcpy(mxGetData(matrix), PyArray_DATA(values), (size_t)count);
-    } else {
-        const double *pairs = PyArray_DATA(values);
-        double *real = mxGetPr(matrix), *imag = mxGetPi(matrix);
-        for (npy_intp k = 0; k < count; ++k) {
-            real[k] = pairs[is_complex ? 2 * k : k];
-            if (is_complex)
-                imag[k] = pairs[2 * k + 1];
-        }
+        return;
     }
-    Py_DECREF(values);
-    return 0;
+    const double *pairs = PyArray_DATA(values);
+    double *real = mxGetPr(matrix), *imag = mxGetPi(matrix);
+    for (npy_intp k = 0; k < count; ++k) {
+        real[k] = pairs[is_complex ? 2 * k : k];
+        if (is_complex)
+            imag[k] = pairs[2 * k + 1];
+    }
+}
+
+/* What makes a compressed-column matrix whole, checked before anything is copied: a SciPy
+   subclass (or its tocsc) may hand over arrays whose lengths disagree. NULL when it is whole,
+   else what is wrong with it. */
+static const char *csc_fault(Py_ssize_t rows, Py_ssize_t cols, PyArrayObject *values,
+                             PyArrayObject *indices, PyArrayObject *starts)
+{
+    if (rows < 0 || cols < 0)
+        return "a negative dimension";
+    if (PyArray_DIM(starts, 0) != cols + 1)
+        return "indptr's length is not the column count plus one";
+    const npy_int64 *start = PyArray_DATA(starts), *row = PyArray_DATA(indices);
+    npy_intp nnz = PyArray_DIM(indices, 0);
+    if (PyArray_DIM(values, 0) != nnz)
+        return "data and indices differ in length";
+    if (start[0] != 0 || start[cols] != nnz)
+        return "indptr does not run from 0 to the number of stored values";
+    for (Py_ssize_t c = 0; c < cols; ++c)
+        if (start[c] > start[c + 1])
+            return "indptr decreases";
+    for (Py_ssize_t c = 0; c < cols; ++c) {
+        for (npy_int64 k = start[c]; k < start[c + 1]; ++k)
+            if (row[k] < 0 || row[k] >= rows || (k > start[c] && row[k] <= row[k - 1]))
+                return "row indices out of range or out of order";
+    }
+    return NULL;
 }
 
 static mxArray *csc_to_mx(PyObject *csc)
@@ -47,29 +75,33 @@ static mxArray *csc_to_mx(PyObject *csc)
     PyArrayObject *starts = int64_array(csc, "indptr");
     Py_ssize_t rows = 0, cols = 0;
     mxArray *matrix = NULL;
+    PyArrayObject *values = NULL;
     if (shape != NULL && data != NULL && indices != NULL && starts != NULL &&
         PyArg_ParseTuple(shape, "nn", &rows, &cols) && PyArray_Check(data)) {
         int type = PyArray_TYPE((PyArrayObject *)data);
         int is_logical = type == NPY_BOOL, is_complex = PyTypeNum_ISCOMPLEX(type);
+        values = values_array(data, is_logical, is_complex);
+        const char *fault = values == NULL ? NULL : csc_fault(rows, cols, values, indices, starts);
         mwSize nnz = (mwSize)PyArray_DIM(indices, 0);
-        matrix = is_logical ? mxCreateSparseLogicalMatrix((mwSize)rows, (mwSize)cols, nnz)
-                            : mxCreateSparse((mwSize)rows, (mwSize)cols, nnz,
-                                             is_complex ? mxCOMPLEX : mxREAL);
-        if (matrix == NULL) {
+        if (values == NULL) {
+            /* NumPy's error stands */
+        } else if (fault != NULL) {
+            PyErr_Format(PyExc_ValueError, "malformed sparse matrix: %s", fault);
+        } else if ((matrix = is_logical ? mxCreateSparseLogicalMatrix((mwSize)rows, (mwSize)cols, nnz)
+                                        : mxCreateSparse((mwSize)rows, (mwSize)cols, nnz,
+                                                         is_complex ? mxCOMPLEX : mxREAL)) == NULL) {
             PyErr_NoMemory();
-        } else if (PyArray_DIM(starts, 0) != cols + 1 ||
-                   copy_values(matrix, data, is_logical, is_complex) < 0) {
-            if (!PyErr_Occurred())
-                PyErr_SetString(PyExc_ValueError, "malformed sparse matrix");
-            mxDestroyArray(matrix);
-            matrix = NULL;
         } else {
+            copy_values(matrix, values, is_logical, is_complex);
             memcpy(mxGetIr(matrix), PyArray_DATA(indices), nnz * sizeof(mwIndex));
             memcpy(mxGetJc(matrix), PyArray_DATA(starts), ((size_t)cols + 1) * sizeof(mwIndex));
         }
+    } else if (!PyErr_Occurred()) {
+        PyErr_SetString(PyExc_ValueError, "malformed sparse matrix: its data is not an array");
     }
     Py_XDECREF(shape);
     Py_XDECREF(data);
+    Py_XDECREF(values);
     Py_XDECREF(indices);
     Py_XDECREF(starts);
     return matrix;

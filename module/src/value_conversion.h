@@ -23,6 +23,9 @@ int is_native_matrix(PyObject *value);
    it can (valid until the session's next call), else a new one; NULL when memory runs out.
    Runs without the interpreter lock (the caller holds a reference to array). */
 mxArray *native_matrix_to_mx(PyArrayObject *array, Engine *engine);
+/* 0 when such an array fits in the memory available, else -1 with MemoryError saying how
+   much it needs; asked before any memory is taken for it. */
+int native_matrix_fits(PyArrayObject *array);
 
 /* The per-kind conversions the two above dispatch to. */
 mxArray *numeric_array_to_mx(PyArrayObject *array);

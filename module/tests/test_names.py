@@ -1,4 +1,5 @@
 """Workspace names are only ever names: nothing in one is run as a statement."""
+import numpy as np
 import pytest
 
 import tellurix
@@ -55,3 +56,31 @@ def test_missing_variable(engine):
     with pytest.raises(RuntimeError) as raised:
         tellurix.get(engine, "no_such_variable_here")
     assert str(raised.value) == GET_FAILED
+
+
+@pytest.fixture
+def session():
+    with tellurix.Session() as s:
+        yield s
+
+
+# Every way a Session takes a name; a NUL in it would cut it short in C.
+NAME_USES = {
+    "get": lambda s, name: s.get(name),
+    "subscript": lambda s, name: s[name],
+    "put": lambda s, name: s.put(name, 2.0),
+    "assign": lambda s, name: s.__setitem__(name, 2.0),
+    "call": lambda s, name: s.call(name.replace("a", "sin", 1), 1.0),
+    "struct field": lambda s, name: s.put("b", {name: 2.0}),
+    "record field": lambda s, name: s.put("b", np.zeros(2, dtype=[(name, object)])),
+}
+
+
+@pytest.mark.parametrize("use", NAME_USES.values(), ids=NAME_USES.keys())
+@pytest.mark.parametrize("name", ["a\0anything", "a\0", "a\0; b = 3"])
+def test_session_names_with_nul_are_refused(session, use, name):
+    session["a"] = 1.0
+    with pytest.raises(ValueError, match="null character"):
+        use(session, name)
+    assert session["a"] == 1.0
+    assert "b" not in session

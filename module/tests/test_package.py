@@ -17,6 +17,19 @@ PACKAGE_FILES = {EXTENSION, "tellurix.pyi", "tellurix_dask.py",
                  "tellurix.libs/libtellurix_engine.so", "tellurix.libs/tellurix-engine-server"}
 
 
+def gnuplot_text_copy():
+    """The escaping copy of Octave's gnuplot toolkit the server draws through, beside it."""
+    toolkit = Path(subprocess.run(["octave-config", "-p", "FCNFILEDIR"], capture_output=True,
+                                  text=True, check=True).stdout.strip()) / "plot" / "util"
+    folder = "tellurix.libs/tellurix-gnuplot/"
+    return ({folder + "__gnuplot_drawnow__.m", folder + "octave-version",
+             folder + "private/__gnuplot_quoted_text__.m"} |
+            {folder + "private/" + p.name for p in (toolkit / "private").glob("*.m")})
+
+
+PACKAGE_FILES |= gnuplot_text_copy()
+
+
 def run(*command, cwd=None):
     """Runs a command with none of this build tree's paths in its environment."""
     env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "LD_LIBRARY_PATH")}

@@ -166,3 +166,157 @@ def test_plotting_ignores_the_callers_display(monkeypatch):
         assert len(engine_figures(handle)) == 1
     finally:
         tellurix.close(handle)
+
+
+# Plot text taken from data (a CSV header, a file name), each a way out of gnuplot's double
+# quotes into its commands. {touch} is a shell command that leaves a marker.
+TEXT_PAYLOADS = {
+    "backquotes": "a `{touch}` b",
+    "quote, line feed, system": 'x"\nsystem "{touch}"\nset xlabel "',
+    "line feed, shell escape": "x\n!{touch}",
+    "backslash before the closing quote": "x\\",
+}
+# Where plot text goes; t is the text. The last payload needs a second entry after it.
+TEXT_SINKS = {
+    "title": "title(t);",
+    "axis label": "xlabel(t); ylabel(t);",
+    "legend": "legend({t, ['y''.system(''' cmd ''').''']});",
+    "text object": "text(1, 2, t);",
+    "multi-line text": "text(1, 2, {'a', t});",
+    "tick labels": "set(gca, 'xtick', [1 2], 'xticklabel', {t, 'b'});",
+    "tick labels, no interpreter": "set(gca, 'ticklabelinterpreter', 'none', 'xtick', [1 2],"
+                                   " 'xticklabel', {t, 'b'});",
+    "font name": "set(gca, 'fontname', t);",
+    "3-D title": "view(3); title(t);",
+}
+
+
+@pytest.fixture(scope="module")
+def plotting_session():
+    with tellurix.Session() as s:
+        yield s
+
+
+def put_payload(session, payload, marker):
+    touch = f"touch {marker}"
+    session["t"] = payload.format(touch=touch)
+    session["cmd"] = touch
+
+
+@pytest.mark.parametrize("payload", TEXT_PAYLOADS.values(), ids=TEXT_PAYLOADS.keys())
+@pytest.mark.parametrize("sink", TEXT_SINKS.values(), ids=TEXT_SINKS.keys())
+def test_plot_text_stays_text_in_figures(plotting_session, tmp_path, payload, sink):
+    marker = tmp_path / "ran"
+    put_payload(plotting_session, payload, marker)
+    plotting_session.eval("plot(1:2, 1:2); " + sink, timeout=60)
+    assert len(plotting_session.figures()) == 1
+    assert not marker.exists()
+
+
+@pytest.mark.parametrize("payload", TEXT_PAYLOADS.values(), ids=TEXT_PAYLOADS.keys())
+def test_plot_text_stays_text_in_print(plotting_session, tmp_path, payload):
+    marker = tmp_path / "ran"
+    put_payload(plotting_session, payload, marker)
+    for sink in TEXT_SINKS.values():
+        try:
+            plotting_session.eval(f"plot(1:2, 1:2); {sink} print('-dpng', '{tmp_path / 'p.png'}');",
+                                  timeout=60)
+        except tellurix.EngineError:
+            pass  # ghostscript may refuse a font name ending in a backslash: an error, nothing run
+        finally:
+            plotting_session.eval("close all;")
+    assert (tmp_path / "p.png").exists()
+    assert not marker.exists()
+
+
+def test_plot_text_is_drawn_as_written(plotting_session):
+    def rows_drawn(title):
+        plotting_session["t"] = title
+        plotting_session.eval("figure('position', [0 0 300 200]); axis off; title(t);")
+        picture, = plotting_session.figures()
+        return not_white(rgb(picture.png)).any(axis=1).sum()
+    assert rows_drawn("one\ntwo") > rows_drawn("one")  # the line feed starts a second line
+    assert rows_drawn('a"b`c`d') > 0
+
+
+def scratch_base(handle):
+    return os.path.dirname(private_directory(handle))
+
+
+# TMPDIRs others could change: whoever can write there could replace the private directory
+# with a link to one of theirs, and have the engine write figures into any file.
+def untrusted_bases(tmp_path):
+    open_to_all, parent_open_to_all = tmp_path / "open", tmp_path / "open-parent"
+    for directory in (open_to_all, parent_open_to_all):
+        directory.mkdir()
+        directory.chmod(0o777)
+    below_open = parent_open_to_all / "mine"
+    below_open.mkdir(mode=0o700)
+    group = tmp_path / "group"
+    group.mkdir()
+    group.chmod(0o770)
+    bases = {"writable by all": open_to_all, "below one writable by all": below_open,
+             "writable by its group": group}
+    if os.geteuid() == 0:
+        others = tmp_path / "others"
+        others.mkdir(mode=0o755)
+        os.chown(others, 65534, 65534)
+        bases["someone else's"] = others
+    return bases
+
+
+def test_private_directory_never_goes_where_others_can_change_it(tmp_path, monkeypatch):
+    victim = tmp_path / "victim"
+    victim.write_bytes(b"precious")
+    for kind, base in untrusted_bases(tmp_path).items():
+        monkeypatch.setenv("TMPDIR", str(base))
+        with tellurix.Session() as session:
+            assert scratch_base(session.handle) in ("/tmp", "/var/tmp"), kind
+            # Were it there, this is what another user would do: swap it for their own.
+            for entry in os.listdir(base):
+                evil = tmp_path / f"evil-{entry}"
+                evil.mkdir()
+                os.symlink(victim, evil / "figure.png")
+                os.rename(base / entry, tmp_path / f"moved-{entry}")
+                os.symlink(evil, base / entry)
+            session.eval("plot(1:3);")
+            assert len(session.figures()) == 1
+        assert victim.read_bytes() == b"precious", kind
+        assert not [e for e in os.listdir(base) if e.startswith("tellurix")], kind
+        assert not [e for e in os.listdir(tmp_path) if e.startswith("moved-")], kind
+
+
+def test_sticky_tmpdir_writable_by_all_is_used(tmp_path, monkeypatch):
+    base = tmp_path / "sticky"
+    base.mkdir()
+    base.chmod(0o1777)
+    monkeypatch.setenv("TMPDIR", str(base))
+    with tellurix.Session() as session:
+        assert scratch_base(session.handle) == str(base)
+    assert os.listdir(base) == []
+
+
+# TMPDIRs whose path a shell command in Octave's print would take apart; the marker file
+# shows a command that ran.
+UNSAFE_NAMES = ["with space", "new\nline", 'double"quote', "single'quote",
+                "back`touch ran`tick", "dollar$(touch ran)", "semi;touch ran"]
+
+
+@pytest.mark.parametrize("name", UNSAFE_NAMES + ["relative"], ids=repr)
+def test_tmpdir_that_a_shell_would_take_apart_falls_back(tmp_path, monkeypatch, name):
+    base = tmp_path / name
+    base.mkdir(mode=0o700)
+    monkeypatch.chdir(tmp_path)
+    monkeypatch.setenv("TMPDIR", name if name == "relative" else str(base))
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    with tellurix.Session() as session:
+        scratch = private_directory(session.handle)
+        assert os.path.isabs(scratch) and all(c.isalnum() or c in "/._-+" for c in scratch)
+        assert not scratch.startswith(str(base))
+        session.eval(f"cd('{elsewhere}'); plot(1:3); print -dpdf out.pdf; print -dpng out.png;",
+                     timeout=60)
+        assert len(session.figures()) == 1
+    assert (elsewhere / "out.pdf").exists() and (elsewhere / "out.png").exists()
+    assert not (tmp_path / "ran").exists() and not (elsewhere / "ran").exists()
+    assert os.listdir(base) == []

@@ -249,3 +249,132 @@ def test_sparse_without_scipy_is_a_clear_error_and_the_session_goes_on():
     message, after = result.stdout.strip().splitlines()
     assert "SciPy" in message and "python3-scipy" in message
     assert after == "3.0"
+
+
+def forged_sparse(**attributes):
+    """A compressed-column matrix whose arrays are replaced after it was made, and which hands
+    itself over as it is (no copy, no tidying)."""
+    class Forged(sparse.csc_matrix):
+        def tocsc(self, copy=False):
+            return self
+
+        def sum_duplicates(self):
+            pass
+
+    matrix = Forged(f64([[1, 0], [0, 2]]))
+    for name, value in attributes.items():
+        setattr(matrix, name, value)
+    return matrix
+
+
+# Sparse matrices whose arrays disagree: each is refused before anything is copied.
+FORGED_SPARSE = {
+    "data longer than indices": dict(data=np.ones(1 << 20)),
+    "data shorter than indices": dict(data=np.ones(1)),
+    "indptr too short": dict(indptr=np.array([0, 2])),
+    "indptr past the values": dict(indptr=np.array([0, 1, 5])),
+    "indptr decreasing": dict(indptr=np.array([0, 3, 2])),
+    "indptr not from zero": dict(indptr=np.array([1, 1, 2])),
+    "row index past the rows": dict(indices=np.array([0, 7])),
+    "negative row index": dict(indices=np.array([-1, 1])),
+    "rows out of order": dict(indices=np.array([1, 0]), indptr=np.array([0, 2, 2])),
+    "negative shape": dict(_shape=(-2, 2)),
+}
+
+
+@pytest.mark.parametrize("attributes", FORGED_SPARSE.values(), ids=FORGED_SPARSE.keys())
+def test_sparse_whose_arrays_disagree_is_refused(session, attributes):
+    session.put("v", "untouched")
+    with pytest.raises(ValueError) as raised:
+        session.put("v", forged_sparse(**attributes))
+    assert "malformed sparse matrix" in str(raised.value)
+    assert session["v"] == "untouched"
+
+
+def overriding(part, replacement):
+    """An ndarray subclass whose .real or .imag gives replacement instead of its own part."""
+    return type(f"Overridden_{part}", (np.ndarray,), {part: property(lambda self: replacement)})
+
+
+# A subclass's .real and .imag may give anything; the values put are those in its buffer.
+OVERRIDDEN_PARTS = [
+    (part, replacement, value)
+    for part in ("real", "imag")
+    for replacement in (np.ones((2000, 2000)), np.ones(1), "not an array")
+    for value in (np.array([1 + 2j, 3 - 4j]), np.array([[1 + 2j], [3 - 4j]], dtype=np.complex64),
+                  np.arange(8).reshape(2, 2, 2) * (1 + 1j))
+]
+
+
+@pytest.mark.parametrize("part, replacement, value", OVERRIDDEN_PARTS,
+                         ids=[f"{p}-{type(r).__name__}{getattr(r, 'shape', '')}-{v.dtype}{v.shape}"
+                              for p, r, v in OVERRIDDEN_PARTS])
+def test_put_reads_complex_parts_from_the_buffer_not_from_attributes(session, part, replacement,
+                                                                      value):
+    session.put("expected", value)
+    session.put("v", value.view(overriding(part, replacement)))
+    assert octave_agrees(session, "v", "expected")
+
+
+# A child process, so that a C stack overflow shows as its exit status.
+DEEP_CHILD = r"""
+import sys, tellurix
+sys.setrecursionlimit(10 ** 7)
+for wrap in (lambda v: {"a": v}, lambda v: tellurix.CellRow([v]), lambda v: [v, "x"]):
+    deep = 1.0
+    for _ in range(200000):
+        deep = wrap(deep)
+    with tellurix.Session() as s:
+        try:
+            s.put("v", deep)
+            print("accepted")
+        except tellurix.EngineError as error:
+            print(error.message)
+        print(s.call("plus", 1.0, 2.0))
+"""
+
+
+def test_nesting_beyond_any_stack_is_refused_with_python_recursion_unlimited():
+    result = subprocess.run([sys.executable, "-c", DEEP_CHILD], capture_output=True, text=True,
+                            timeout=300)
+    assert result.returncode == 0, (result.returncode, result.stderr[-2000:])
+    assert result.stdout.split("\n")[:-1] == ["values nested deeper than 256 levels", "3.0"] * 3
+
+
+@pytest.mark.parametrize("levels, accepted", [(256, True), (257, False)])
+def test_nesting_limit_is_the_engines(session, levels, accepted):
+    deep = 1.0
+    for _ in range(levels):
+        deep = {"a": deep}
+    if accepted:
+        session.put("v", deep)
+        session.eval("depth = 0; x = v; while isstruct(x), x = x.a; depth++; end")
+        assert session["depth"] == levels
+    else:
+        with pytest.raises(tellurix.EngineError, match="values nested deeper than 256 levels"):
+            session.put("v", deep)
+
+
+def beyond_memory_side(bytes_per_element):
+    """A square side whose matrix takes 40 GiB, or twice the memory available if that is more."""
+    with open("/proc/meminfo") as meminfo:
+        available = next(int(line.split()[1]) * 1024 for line in meminfo
+                         if line.startswith("MemAvailable:"))
+    return int((max(40 << 30, 2 * available) / bytes_per_element) ** 0.5) + 1
+
+
+@pytest.mark.parametrize("element, bytes_per_element", [
+    (np.array(1.0), 8),                # copied straight into the shared region
+    (np.array(1 + 1j), 16),
+    (np.array(1, dtype=np.int32), 4),  # converted through NumPy
+])
+def test_value_larger_than_memory_is_refused_before_anything_grows(session, element,
+                                                                    bytes_per_element):
+    side = beyond_memory_side(bytes_per_element)
+    huge = np.broadcast_to(element, (side, side))
+    session.put("v", "untouched")
+    with pytest.raises(MemoryError) as raised:
+        session.put("v", huge)
+    needed = side * side * bytes_per_element / (1 << 30)
+    assert f"needs {needed:.1f} GiB" in str(raised.value)
+    assert session["v"] == "untouched"

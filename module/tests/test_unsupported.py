@@ -68,11 +68,22 @@ def test_numpy_errors_pass_through(engine, value, error):
         tellurix.put(engine, "x", value)
 
 
-@pytest.mark.parametrize("side", [1 << 28, 1 << 31], ids=["beyond memory", "beyond size_t"])
-def test_matrix_too_large_to_create(engine, side):
+def available_side():
+    """A square side whose doubles take 40 GiB, or twice the memory available if that is more:
+    as a float64 view it would go into the shared region, which no /dev/shm limit bounds."""
+    with open("/proc/meminfo") as meminfo:
+        available = next(int(line.split()[1]) * 1024 for line in meminfo
+                         if line.startswith("MemAvailable:"))
+    return int((max(40 << 30, 2 * available) / 8) ** 0.5) + 1
+
+
+@pytest.mark.parametrize("side, dtype", [(1 << 28, np.uint8), (1 << 31, np.uint8),
+                                         (available_side(), np.float64)],
+                         ids=["beyond memory", "beyond size_t", "beyond available memory"])
+def test_matrix_too_large_to_create(engine, side, dtype):
     # A zero-stride view: tiny in Python, far beyond any memory as a matrix.
     # One-byte elements let NumPy describe more doubles than a size_t can count.
-    huge = np.broadcast_to(np.zeros(1, dtype=np.uint8), (side, side))
+    huge = np.broadcast_to(np.zeros(1, dtype=dtype), (side, side))
     with pytest.raises(RuntimeError) as raised:
         tellurix.put(engine, "x", huge)
     assert str(raised.value) == "Out of MATLAB memory"
