@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -119,7 +120,8 @@ Engine *open(const char *startcmd, int (*check)(void *), void *context) {
   // when the spare did not greet.
   for (const bool onSpare : {true, false}) {
     if (onSpare && !spares) continue;
-    Engine *ep = new Engine;
+    // Owned here until handed out, so a throw on the way frees its descriptors too.
+    std::unique_ptr<Engine> ep(new Engine);
     proto::SharedRegion region;
     if (wantsSharedRegion(command)) region.create();  // without one, the pipes carry everything
     int toServer = -1, fromServer = -1;
@@ -127,36 +129,29 @@ Engine *open(const char *startcmd, int (*check)(void *), void *context) {
       const SpareEngines::Taken taken =
           spares->take(ep->process, toServer, fromServer, region.fd(), check, context,
                        std::chrono::steady_clock::now() + startTimeout());
-      if (taken != SpareEngines::Taken::Yes) delete ep;
       if (taken == SpareEngines::Taken::Broken) return nullptr;
       if (taken == SpareEngines::Taken::No) continue;
     } else {
       if (spares) spares->sessionOpening();  // may start the template beside this server
-      if (!ep->process.spawn(command, toServer, fromServer, region.fd())) {
-        delete ep;
-        return nullptr;
-      }
+      if (!ep->process.spawn(command, toServer, fromServer, region.fd())) return nullptr;
     }
     ep->channel.attach(toServer, fromServer);
     ep->channel.useRegion(std::move(region));
-    if (waitForHello(ep, check, context)) {
-      tellurix::registerSession(ep);
-      return ep;
+    if (waitForHello(ep.get(), check, context)) {
+      tellurix::registerSession(ep.get());
+      return ep.release();
     }
     const bool broken = ep->channel.waiter().breakAsked();
-    endSession(ep);
-    delete ep;
+    endSession(ep.get());
     if (broken || !onSpare) return nullptr;
   }
   return nullptr;
 }
 
 void close(Engine *ep) {
+  const std::unique_ptr<Engine> owned(ep);  // freed, with its pidfd, whatever throws
   tellurix::unregisterSession(ep);
-  if (ep->inherited) {
-    delete ep;
-    return;
-  }
+  if (ep->inherited) return;
   if (ep->channel.alive()) {
     beginCall(ep);
     ep->channel.waiter().setDeadline(std::chrono::steady_clock::now() + kQuitGrace);
@@ -164,7 +159,6 @@ void close(Engine *ep) {
   }
   ep->channel.close();  // closing our ends tells the server its input closed
   if (!ep->process.reapWithin(kCloseGrace)) ep->process.killAndReap();
-  delete ep;
 }
 
 // Copies what the last statement printed (and its error) into the user's output buffer.
