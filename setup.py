@@ -47,6 +47,10 @@ setup(
     packages=[],
     py_modules=[],
     ext_modules=[Extension("tellurix", sources=[])],
+    # The Octave kernel's spec, where Jupyter looks inside the environment the wheel goes to;
+    # "python3" in its command is the interpreter Jupyter itself runs under.
+    data_files=[("share/jupyter/kernels/tellurix-octave",
+                 ["module/python/tellurix_kernel/kernel.json"])],
     cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},
 )

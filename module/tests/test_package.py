@@ -13,8 +13,14 @@ import pytest
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
 EXTENSION = "tellurix" + sysconfig.get_config_var("EXT_SUFFIX")
-PACKAGE_FILES = {EXTENSION, "tellurix.pyi", "tellurix_dask.py",
-                 "tellurix.libs/libtellurix_engine.so", "tellurix.libs/tellurix-engine-server"}
+KERNEL_FILES = {f"tellurix_kernel/{name}" for name in (
+    "__init__.py", "__main__.py", "kernel.py", "session_cells.py", "syntax.py", "install.py",
+    "kernel.json")}
+PACKAGE_FILES = {EXTENSION, "tellurix.pyi", "tellurix_dask.py", "tellurix_magics.py",
+                 "tellurix.libs/libtellurix_engine.so", "tellurix.libs/tellurix-engine-server",
+                 *KERNEL_FILES}
+# The kernel spec goes to the environment's share/jupyter/kernels, where Jupyter finds it.
+KERNEL_SPEC = "share/jupyter/kernels/tellurix-octave/kernel.json"
 
 
 def gnuplot_text_copy():
@@ -30,9 +36,11 @@ def gnuplot_text_copy():
 PACKAGE_FILES |= gnuplot_text_copy()
 
 
-def run(*command, cwd=None):
-    """Runs a command with none of this build tree's paths in its environment."""
+def run(*command, cwd=None, **variables):
+    """Runs a command with none of this build tree's paths in its environment, and the
+    given variables set."""
     env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "LD_LIBRARY_PATH")}
+    env.update(variables)
     result = subprocess.run([str(c) for c in command], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                             capture_output=True, text=True)
     assert result.returncode == 0, f"{command} failed:\n{result.stdout}\n{result.stderr}"
@@ -44,6 +52,7 @@ class VirtualEnvironment:
 
     def __init__(self, path):
         run(sys.executable, "-m", "venv", "--system-site-packages", path)
+        self.path = path
         self.python = path / "bin" / "python"
         self.site_packages = Path(run(self.python, "-c", "import sysconfig; "
                                       "print(sysconfig.get_paths()['purelib'])").strip())
@@ -73,7 +82,9 @@ def installed(tmp_path_factory, wheel):
 
 def test_wheel_holds_the_extension_its_engine_and_the_stubs(wheel):
     names = set(zipfile.ZipFile(wheel).namelist())
-    assert {n for n in names if ".dist-info/" not in n} == PACKAGE_FILES
+    data = {n.split(".data/data/", 1)[1] for n in names if ".data/data/" in n}
+    assert {n for n in names if ".dist-info/" not in n and ".data/" not in n} == PACKAGE_FILES
+    assert data == {KERNEL_SPEC}
 
 
 def test_session_from_an_empty_directory(installed, tmp_path):
@@ -146,5 +157,40 @@ def test_uninstall_leaves_nothing_behind(wheel, tmp_path):
     before = venv.files()
     venv.pip("install", "--no-index", wheel)
     assert PACKAGE_FILES <= venv.files()
+    assert (venv.path / KERNEL_SPEC).is_file()
     venv.pip("uninstall", "--yes", "tellurix")
     assert venv.files() == before
+    assert not (venv.path / KERNEL_SPEC).exists()
+
+
+NOTEBOOK_SCRIPT = """
+import json, os, tellurix_magics
+from jupyter_client.kernelspec import KernelSpecManager
+from jupyter_client.manager import start_new_kernel
+spec = KernelSpecManager().get_kernel_spec("tellurix-octave")
+manager, client = start_new_kernel(kernel_name="tellurix-octave", startup_timeout=90)
+printed = []
+def keep(message):
+    if message["msg_type"] == "stream":
+        printed.append(message["content"]["text"])
+try:
+    reply = client.execute_interactive("printf('%d %d', 6 * 7, getpid())", output_hook=keep,
+                                       timeout=60)
+    answer, pid = "".join(printed).split()
+    server = os.readlink(f"/proc/{pid}/exe")
+finally:
+    client.stop_channels()
+    manager.shutdown_kernel()
+print(json.dumps({"spec": spec.resource_dir, "magics": tellurix_magics.__file__,
+                  "status": reply["content"]["status"], "answer": answer, "server": server}))
+"""
+
+
+def test_kernel_spec_from_the_wheel_runs_cells_in_its_own_engine(installed, tmp_path):
+    jupyter = {variable: str(tmp_path / variable.lower()) for variable in
+               ("JUPYTER_DATA_DIR", "JUPYTER_RUNTIME_DIR", "JUPYTER_CONFIG_DIR", "IPYTHONDIR")}
+    found = json.loads(run(installed.python, "-c", NOTEBOOK_SCRIPT, cwd=tmp_path, **jupyter))
+    assert found["spec"] == str(installed.path / Path(KERNEL_SPEC).parent)
+    assert found["magics"] == str(installed.site_packages / "tellurix_magics.py")
+    assert (found["status"], found["answer"]) == ("ok", "42")
+    assert found["server"] == str(installed.site_packages / "tellurix.libs/tellurix-engine-server")

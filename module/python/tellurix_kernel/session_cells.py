@@ -1,0 +1,26 @@
+"""What a notebook cell needs of a tellurix session, for the kernel and the IPython magics
+alike: the session's start, the figures a cell drew, and a failure told in one line."""
+from typing import List
+
+import tellurix
+
+
+def start_session() -> tellurix.Session:
+    """The one place notebook sessions are started."""
+    return tellurix.Session()
+
+
+def drawn_figures(session: tellurix.Session) -> List[tellurix.Picture]:
+    """The open figures as pictures, closed once drawn: what a cell shows after it runs.
+
+    Drawing is asked for only when a figure is open: the look costs a tenth of a
+    millisecond, drawing nothing several."""
+    if session.call("__go_figure_handles__", True).size == 0:
+        return []
+    return session.figures(close=True)
+
+
+def error_line(error: tellurix.EngineError) -> str:
+    """Octave's own form of the message, with the identifier a program would test."""
+    message = error.message.rstrip("\n")
+    return f"error: {message} ({error.identifier})" if error.identifier else f"error: {message}"
