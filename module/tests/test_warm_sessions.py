@@ -262,6 +262,18 @@ def test_with_the_count_at_zero_no_idle_engine_exists():
     assert report.stdout.strip() == "[]", report.stderr
 
 
+def test_a_notebook_session_keeps_an_idle_engine_for_its_restart():
+    report = run_python("""
+        import tellurix
+        from tellurix_kernel.session_cells import start_session
+        from test_warm_sessions import wait_for_spare
+        session = start_session()
+        print(sorted(wait_for_spare().values()))
+        session.close()
+    """, TELLURIX_IDLE_ENGINES="1")
+    assert report.stdout.split("\n")[0] == str(sorted(IDLE_NAMES)), report.stderr
+
+
 def test_setting_zero_ends_the_idle_engines_and_keeps_open_sessions(spares):
     session = warm_session()
     idle = wait_for_spare()
