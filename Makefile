@@ -1,10 +1,11 @@
 # Front door. Each target installs missing Debian packages and builds first.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+QT5_DIR ?= build-qt5
 DEMO ?= tetheredLens
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize bench clean
+.PHONY: all deps configure build run test test-qt5 docs sanitize bench clean
 
 all: build
 
@@ -24,6 +25,17 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The tellurix and Ondrel documentation in $(BUILD_DIR)/docs/ (open index.html there); any
+# warning of Sphinx or Doxygen fails it.
+docs: configure
+	cmake --build $(BUILD_DIR) --target docs -j $(JOBS)
+# The viewer library and the demos again with Qt 5.15, in their own folder, with their tests
+# (the engine and the module are not built there: they do not use Qt).
+test-qt5: deps
+	cmake -S . -B $(QT5_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_QT5=ON -DONDREL_ONLY=ON
+	cmake --build $(QT5_DIR) -j $(JOBS)
+	cd $(QT5_DIR) && ctest --output-on-failure -j $(JOBS)
+
 # Every test again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, in its own
 # folder; tests that measure memory growth skip themselves there (TELLURIX_SANITIZED).
 sanitize: deps
@@ -36,4 +48,4 @@ bench: build
 	scripts/bench $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(QT5_DIR)

@@ -47,7 +47,7 @@ setup(
     packages=[],
     py_modules=[],
     ext_modules=[Extension("tellurix", sources=[])],
-    # The Octave kernel's spec, where Jupyter looks inside the environment the wheel goes to;
+    # The Octave kernel's kernelspec, where Jupyter looks inside the environment the wheel goes to;
     # "python3" in its command is the interpreter Jupyter itself runs under.
     data_files=[("share/jupyter/kernels/tellurix-octave",
                  ["module/python/tellurix_kernel/kernel.json"])],

@@ -45,6 +45,16 @@ function(add_gui_test name target)
   endif()
 endfunction()
 
+# A test program that needs a window manager: it runs on a private Xvfb server of its own with
+# openbox managing it (scripts/with-window-manager), so the others never see a window manager.
+function(add_window_manager_test name target)
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-window-manager $<TARGET_FILE:${target}> ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(TELLURIX_SANITIZE)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+endfunction()
+
 # Projects that use the installed packages: a fixture installs this build to a fresh prefix
 # once, and each such project is configured, built and run against that prefix alone.
 set(TEST_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/installed)

@@ -1,8 +1,13 @@
 #include "Viewer.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "HelixRibbon.h"
 #include "TextureSize.h"
@@ -30,16 +35,41 @@ void Viewer::init() {
   qWarning("fin init");
 }
 
+int Viewer::textureLimit() {
+  makeCurrent();
+  GLint glMaximum = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMaximum);
+  int longestScreenSide = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QSize pixels = screen->size() * screen->devicePixelRatio();
+    longestScreenSide = std::max({longestScreenSide, pixels.width(), pixels.height()});
+  }
+  return textureSideLimit(glMaximum, longestScreenSide);
+}
+
 void Viewer::loadBackdropImage() {
   const QString name = _chooseImageFile(this);
   if (name.isEmpty()) return;
 
-  QImage image(name);
+  // A picture larger than any texture we would make is scaled down while it is decoded, so a
+  // huge file never sits in memory at full size.
+  QImageReader reader(name);
+  const int limit = textureLimit();
+  const QSize fileSize = reader.size();
+  const QSize readSize = cappedImageSize(fileSize, limit);
+  if (fileSize.isValid() && readSize != fileSize) reader.setScaledSize(readSize);
+  QImage image = reader.read();
   if (image.isNull()) {
     qWarning("Unable to load file, unsupported file format");
     return;
   }
-  qWarning("Loading %s, %dx%d pixels", name.toLatin1().constData(), image.width(), image.height());
+  const QSize original = fileSize.isValid() ? fileSize : image.size();
+  qWarning("Loading %s, %dx%d pixels", name.toLatin1().constData(), original.width(), original.height());
+  // A reader that cannot scale while decoding hands the full picture back: scale it once here.
+  const QSize capped = cappedImageSize(image.size(), limit);
+  if (image.size() != capped) image = image.scaled(capped, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (image.size() != original)
+    qWarning("Image scaled down to %dx%d pixels to fit the largest texture", image.width(), image.height());
 
   const int textureWidth = textureDimensionFor(image.width());
   const int textureHeight = textureDimensionFor(image.height());
@@ -51,7 +81,7 @@ void Viewer::loadBackdropImage() {
     image = image.copy(0, 0, textureWidth, textureHeight);
   }
 
-  const QImage texture = QGLWidget::convertToGLFormat(image);
+  const QImage texture = convertToGLFormat(image);
   // The dialog ran an event loop of its own, which may have left another context current.
   makeCurrent();
   glTexImage2D(GL_TEXTURE_2D, 0, 4, texture.width(), texture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,

@@ -34,6 +34,8 @@ protected:
 
 private:
   static QString askForImageFile(QWidget* parent);
+  // The longest texture side worth making here: the GL's limit and the screens' size.
+  int textureLimit();
 
   ImageFileChooser _chooseImageFile{askForImageFile};
 };

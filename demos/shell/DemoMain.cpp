@@ -53,9 +53,9 @@ void enableSnapshotOnRequest(Ondrel& viewer) {
   });
 }
 
-bool displayOffersStereo(const QGLFormat& format) {
+bool displayOffersStereo(const QSurfaceFormat& format) {
   QOpenGLContext probe;
-  probe.setFormat(QGLFormat::toSurfaceFormat(format));
+  probe.setFormat(format);
   // A context that cannot have stereo comes back with a reduced format.
   return probe.create() && probe.format().stereo();
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <QApplication>
-#include <QGLFormat>
+#include <QSurfaceFormat>
 
 #include <optional>
 
@@ -18,21 +18,22 @@ void enableSnapshotOnRequest(Ondrel& viewer);
 
 // Whether the display gives a context of this format stereo buffers, found with a throwaway
 // context. Needs the application object.
-bool displayOffersStereo(const QGLFormat& format);
+bool displayOffersStereo(const QSurfaceFormat& format);
 }  // namespace demo
 
 // Runs a demo: builds the application from the command line (which takes the toolkit's own
-// options), asks for a stereo OpenGL format first if requested and the display offers one
-// (elsewhere Qt would fall back to a format without a depth buffer), shows the viewer titled
-// title at its preferred size and runs the event loop until the last window closes.
+// options), makes a stereo OpenGL format the default before the viewer exists if requested and
+// the display offers one (elsewhere the window's context would be asked for buffers it cannot
+// have), shows the viewer titled title at its preferred size and runs the event loop until the
+// last window closes.
 template <class Viewer>
 int runDemo(int& argc, char** argv, const char* title, StereoFormat stereo = StereoFormat::NotRequested) {
   QApplication application(argc, argv);
-  std::optional<QGLFormat> format;
+  std::optional<QSurfaceFormat> format;
   if (stereo == StereoFormat::Requested) {
     format.emplace();
     format->setStereo(true);
-    if (demo::displayOffersStereo(*format)) QGLFormat::setDefaultFormat(*format);
+    if (demo::displayOffersStereo(*format)) QSurfaceFormat::setDefaultFormat(*format);
   }
   Viewer viewer;
   viewer.setWindowTitle(QString::fromLatin1(title));

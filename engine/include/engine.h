@@ -49,6 +49,9 @@ int engCallFunction(Engine *ep, const char *function, int nargout, int nargin,
    NUL-terminated), and the message and identifier of the last call's error (eval, get,
    put or call; "" when it had none). Valid until the next call on ep. */
 const char *engLastOutput(Engine *ep, size_t *length);
+/* Our own: gives back the memory the last call's output takes (engLastOutput is "" after),
+   for a caller that took the output as it came through engSetOutputCallback. */
+void engForgetOutput(Engine *ep);
 const char *engLastError(Engine *ep);
 const char *engLastErrorIdentifier(Engine *ep);
 /* Our own: non-zero while the engine process is alive and the channel works. */

@@ -4,23 +4,22 @@
 namespace tellurix {
 namespace proto = protocol;
 
-bool EngineServer::resultsToWire(OctaveSession::Outcome &outcome, const std::string &function,
+void EngineServer::resultsToWire(OctaveSession::Outcome &outcome, const std::string &function,
                                  int nargout, std::vector<wire::Value> &values) {
   values.resize(static_cast<std::size_t>(nargout));
   for (int i = 0; i < nargout; ++i) {
     std::string error;
     if (i >= outcome.results.length() || !outcome.results(i).is_defined()) {
       error = function + ": output " + std::to_string(i + 1) + " is not defined";
-      outcome.identifier = "Octave:undefined-function";
+      outcome.identifier = TELLURIX_ID_UNDEFINED;
     } else if (toWireValue(outcome.results(i), values[i], _sentData, error)) {
       continue;
     }
     outcome.status = proto::kFailed;
     outcome.error = error;
     values.clear();
-    return false;
+    return;
   }
-  return true;
 }
 
 void EngineServer::handleCall(std::uint64_t length) {
@@ -32,7 +31,7 @@ void EngineServer::handleCall(std::uint64_t length) {
   if (!wire::isValidFunctionName(function) || counts[0] > wire::kMaxCallValues ||
       counts[1] > wire::kMaxCallValues) {
     skipRest(left);
-    return sendFailure("invalid function call", "Octave:invalid-fun-call");
+    return sendFailure("invalid function call", TELLURIX_ID_INVALID_CALL);
   }
   octave_value_list arguments;
   for (std::uint64_t i = 0; i < counts[1]; ++i) {
@@ -47,18 +46,15 @@ void EngineServer::handleCall(std::uint64_t length) {
   }
   skipRest(left);
   const int nargout = static_cast<int>(counts[0]);
-  _session.forgetIdleInterrupts();
-  _output.begin();
-  _watch.begin();
-  OctaveSession::Outcome outcome = _session.call(function, arguments, nargout);
-  _watch.end();
-  outcome.output = _output.finish();
-  arguments = octave_value_list();
-  std::vector<wire::Value> values;
-  if (outcome.status == proto::kOk) resultsToWire(outcome, function, nargout, values);
-  sendReply(outcome.status, std::move(outcome.output), outcome.error, outcome.identifier,
-            std::move(values));
-  if (outcome.status == proto::kExited) quit(outcome.exitStatus);
+  runAndReply(
+      [&] {
+        OctaveSession::Outcome outcome = _session.call(function, arguments, nargout);
+        arguments = octave_value_list();  // the arguments' memory is not held through the reply
+        return outcome;
+      },
+      [&](OctaveSession::Outcome &outcome, std::vector<wire::Value> &values) {
+        resultsToWire(outcome, function, nargout, values);
+      });
 }
 
 } // namespace tellurix

@@ -17,20 +17,18 @@ namespace wire = tellurix::wire;
 
 namespace {
 
-// Set by the client for a local server started from its main thread: that process's pid.
-const char kParentPidVariable[] = "TELLURIX_PARENT_PID";
-
 iovec piece(const void *data, std::size_t size) { return iovec{const_cast<void *>(data), size}; }
 // How often an idle server looks at the signals Octave's signal thread has noted.
 constexpr int kIdleSignalCheckMs = 100;
 
 // A local client's death ends the server through the kernel, even in native code that never
-// looks at its input; false when that client is already gone.
+// looks at its input; false when that client is already gone. The client sets the variable
+// only for a server started from its main thread.
 bool followParent() {
-  const char *text = std::getenv(kParentPidVariable);
+  const char *text = std::getenv(TELLURIX_ENV_PARENT_PID);
   if (!text) return true;
   const long parent = std::strtol(text, nullptr, 10);
-  ::unsetenv(kParentPidVariable);  // not for the user's statements or their children
+  ::unsetenv(TELLURIX_ENV_PARENT_PID);  // not for the user's statements or their children
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   return ::getppid() == parent;
 }
@@ -40,11 +38,11 @@ constexpr int kRegionFdFloor = 10;
 
 // The region a local client handed over, if any; taken out of the environment.
 int inheritedRegionFd() {
-  const char *text = std::getenv(proto::kRegionFdVariable);
+  const char *text = std::getenv(TELLURIX_ENV_SHARED_REGION_FD);
   if (!text) return -1;
   const int fd = static_cast<int>(std::strtol(text, nullptr, 10));
-  ::unsetenv(proto::kRegionFdVariable);
-  return fd == proto::kServerRegionFd && ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+  ::unsetenv(TELLURIX_ENV_SHARED_REGION_FD);
+  return fd == TELLURIX_SERVER_REGION_FD && ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
 }
 
 } // namespace
@@ -172,7 +170,8 @@ void EngineServer::sendFailure(const std::string &error, const std::string &iden
 
 bool EngineServer::readValue(std::uint64_t &left, wire::Value &value, std::string &error) {
   proto::ReaderSource source(_input);
-  if (wire::decode(source, left, wire::heapAllocator(), value, error)) return true;
+  if (wire::decode(source, left, wire::heapAllocator(), value, error) == wire::DecodeStatus::Ok)
+    return true;
   skipRest(left);
   return false;
 }
@@ -180,21 +179,30 @@ bool EngineServer::readValue(std::uint64_t &left, wire::Value &value, std::strin
 bool EngineServer::readName(std::uint64_t &left, std::size_t maxLength, std::string &name,
                             std::string &error) {
   proto::ReaderSource source(_input);
-  if (wire::decodeText(source, left, maxLength, name, error)) return true;
+  if (wire::decodeText(source, left, maxLength, name, error) == wire::DecodeStatus::Ok)
+    return true;
   skipRest(left);
   return false;
 }
 
-void EngineServer::handleEval(std::uint64_t length) {
-  const std::string statement = readText(length, length);
+void EngineServer::runAndReply(const std::function<OctaveSession::Outcome()> &work,
+                               const ResultsToWire &results) {
   _session.forgetIdleInterrupts();
   _output.begin();
   _watch.begin();
-  OctaveSession::Outcome outcome = _session.evaluate(statement);
+  OctaveSession::Outcome outcome = work();
   _watch.end();
   outcome.output = _output.finish();
-  sendReply(outcome.status, std::move(outcome.output), outcome.error, outcome.identifier, {});
+  std::vector<wire::Value> values;
+  if (outcome.status == proto::kOk && results) results(outcome, values);
+  sendReply(outcome.status, std::move(outcome.output), outcome.error, outcome.identifier,
+            std::move(values));
   if (outcome.status == proto::kExited) quit(outcome.exitStatus);
+}
+
+void EngineServer::handleEval(std::uint64_t length) {
+  const std::string statement = readText(length, length);
+  runAndReply([&] { return _session.evaluate(statement); });
 }
 
 void EngineServer::waitForRequest() {
@@ -202,7 +210,7 @@ void EngineServer::waitForRequest() {
   while (_input.buffered() == 0 && ::poll(&ready, 1, kIdleSignalCheckMs) == 0) {
     // Octave's signal thread only notes a SIGTERM or SIGHUP; a statement would act on it at
     // its next check, so an idle server does that itself (and ends).
-    if (!_session.respondToIdleSignals()) quit(0);
+    if (!_session.respondToIdleSignals()) quit(proto::kExitDone);
   }
 }
 
@@ -214,7 +222,7 @@ void EngineServer::run() {
   for (;;) {
     waitForRequest();
     proto::FrameHeader header{};
-    if (!_input.readFrameHeader(header)) quit(0);  // input closed: no orphans
+    if (!_input.readFrameHeader(header)) quit(proto::kExitDone);  // input closed: no orphans
     // The client has read the last reply.
     _sentData.clear();
     _sentValues.clear();
@@ -225,8 +233,8 @@ void EngineServer::run() {
     case proto::MessageType::PutVariable: handlePut(header.length); break;
     case proto::MessageType::Call: handleCall(header.length); break;
     case proto::MessageType::Interrupt: skipRest(header.length); break;  // no statement runs
-    case proto::MessageType::Quit: quit(0);
-    default: quit(3);  // not our protocol
+    case proto::MessageType::Quit: quit(proto::kExitDone);
+    default: quit(proto::kExitProtocolBroken);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "Protocol.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ private:
   bool useScratchDirectory();
 
   // ---- channel ----
-  [[noreturn]] void channelBroken() { quit(0); }
+  [[noreturn]] void channelBroken() { quit(protocol::kExitDone); }
   void readPayload(void *buffer, std::size_t size, std::uint64_t &left);
   std::string readText(std::uint64_t size, std::uint64_t &left);
   void skipRest(std::uint64_t &left);
@@ -67,6 +68,15 @@ private:
   // Waits for the next request, acting on signals that came meanwhile.
   void waitForRequest();
 
+  // The bracket every statement and call runs in: an interrupt that came before it is
+  // forgotten, what it prints goes out as it is printed, the input is watched (Interrupt,
+  // or the client's end). Then its reply, with the values results makes of a run that went
+  // well; a run that ended in `exit` ends the server after its reply.
+  using ResultsToWire =
+      std::function<void(OctaveSession::Outcome &outcome, std::vector<wire::Value> &values)>;
+  void runAndReply(const std::function<OctaveSession::Outcome()> &work,
+                   const ResultsToWire &results = nullptr);
+
   // ---- handlers (EngineServer.cpp, VariableHandlers.cpp, CallHandler.cpp) ----
   void handleEval(std::uint64_t length);
   void handleGet(std::uint64_t length);
@@ -77,7 +87,7 @@ private:
   // The frame that follows every PutVariable: true for PutCommit, false for PutAbort.
   bool receivePutDecision();
   void handleCall(std::uint64_t length);
-  bool resultsToWire(OctaveSession::Outcome &outcome, const std::string &function, int nargout,
+  void resultsToWire(OctaveSession::Outcome &outcome, const std::string &function, int nargout,
                      std::vector<wire::Value> &values);
 
   int _in{-1};

@@ -37,7 +37,7 @@ void InputWatch::end() {
 
 void InputWatch::takeFrame() {
   proto::FrameHeader header{};
-  if (!_input.readFrameHeader(header)) _endServer(0);  // the client is gone: no orphans
+  if (!_input.readFrameHeader(header)) _endServer(proto::kExitDone);  // the client is gone: no orphans
   if (header.type == static_cast<std::uint32_t>(proto::MessageType::Interrupt) &&
       header.length == 0) {
     // The same path as a SIGINT from outside: Octave's handler marks the interrupt.
@@ -45,7 +45,7 @@ void InputWatch::takeFrame() {
     return;
   }
   // A client waits for each reply before it sends anything but Interrupt: not our protocol.
-  _endServer(3);
+  _endServer(proto::kExitProtocolBroken);
 }
 
 bool InputWatch::inputReady(int timeoutMs) {

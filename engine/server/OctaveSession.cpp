@@ -1,6 +1,7 @@
 // The embedded Octave interpreter of the engine server.
 #include "OctaveSession.h"
 #include "Plotting.h"
+#include "Protocol.h"
 
 #include <iostream>
 #include <new>
@@ -90,6 +91,7 @@ bool OctaveSession::start(const PrivateDirectory &scratchDirectory) {
     interpreter.inhibit_startup_message(true);
     interpreter.initialize_history(false);
     interpreter.initialize_load_path(true);
+    registerToolkit(interpreter);  // before execute() runs the load path's PKG_ADD files
     if (interpreter.execute() != 0) return false;
     // Without these the embedded interpreter dies of the first SIGINT.
     octave::install_signal_handlers();
@@ -137,22 +139,22 @@ template <typename Work> OctaveSession::Outcome OctaveSession::run(Work work) {
       work(outcome);
     } catch (const octave::execution_exception &failure) {
       _interpreter->get_error_system().save_exception(failure);
-      outcome.status = 1;
+      outcome.status = protocol::kFailed;
       outcome.error = failure.message();
       outcome.identifier = failure.identifier();
       _interpreter->recover_from_exception();
     } catch (const octave::interrupt_exception &) {
-      outcome.status = 1;
+      outcome.status = protocol::kFailed;
       outcome.error = "interrupted";
-      outcome.identifier = "Octave:interrupted";
+      outcome.identifier = TELLURIX_ID_INTERRUPTED;
       _interpreter->recover_from_exception();
     } catch (const octave::exit_exception &request) {
-      outcome.status = 2;
+      outcome.status = protocol::kExited;
       outcome.exitStatus = request.exit_status();
     } catch (const std::bad_alloc &) {
-      outcome.status = 1;
+      outcome.status = protocol::kFailed;
       outcome.error = "out of memory or dimension too large for Octave's index type";
-      outcome.identifier = "Octave:bad-alloc";
+      outcome.identifier = TELLURIX_ID_BAD_ALLOC;
       _interpreter->recover_from_exception();
     }
   }
@@ -172,7 +174,7 @@ OctaveSession::Outcome OctaveSession::call(const std::string &function,
   return run([&](Outcome &outcome) {
     outcome.results = _interpreter->feval(function, arguments, nargout);
     if (outcome.results.length() < nargout)
-      error_with_id("Octave:invalid-fun-call", "%s: function called with too many outputs",
+      error_with_id(TELLURIX_ID_INVALID_CALL, "%s: function called with too many outputs",
                     function.c_str());
   });
 }

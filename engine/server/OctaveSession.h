@@ -23,7 +23,7 @@ public:
     int exitStatus{0};        // for kExited
     std::string output;       // what the statement printed, standard output and error merged
     std::string error;        // the message of its error, "" when it ran without one
-    std::string identifier;   // its identifier ("Octave:undefined-function"), often ""
+    std::string identifier;   // its identifier (TELLURIX_ID_UNDEFINED, say), often ""
     octave_value_list results;  // what a called function returned
   };
 

@@ -10,6 +10,9 @@
 
 #include <octave/Cell.h>
 #include <octave/oct-map.h>
+#include <octave/ov-cx-mat.h>
+#include <octave/ov-cx-sparse.h>
+#include <octave/ov-flt-cx-mat.h>
 
 namespace tellurix {
 namespace {
@@ -234,13 +237,23 @@ Array<std::complex<Part>> interleave(const wire::Value &value, const dim_vector 
   return Array<std::complex<Part>>(data, dims);
 }
 
+// Complex values are made from their representation directly: octave_value's constructors
+// narrow a complex array whose imaginary parts are all zero (or that is empty) to real, and
+// Octave itself keeps such a value complex (complex() makes them).
+template <typename Representation, typename ArrayT> octave_value keptComplex(ArrayT &&array) {
+  return octave_value(new Representation(std::forward<ArrayT>(array)));
+}
+
 octave_value plainFromWire(wire::Value &value, const dim_vector &dims) {
   switch (value.classId) {
   case ClassId::Double:
-    if (value.isComplex) return ComplexNDArray(interleave<double>(value, dims));
+    if (value.isComplex)
+      return keptComplex<octave_complex_matrix>(ComplexNDArray(interleave<double>(value, dims)));
     return NDArray(adoptReal<double>(value.real, dims));
   case ClassId::Single:
-    if (value.isComplex) return FloatComplexNDArray(interleave<float>(value, dims));
+    if (value.isComplex)
+      return keptComplex<octave_float_complex_matrix>(
+          FloatComplexNDArray(interleave<float>(value, dims)));
     return FloatNDArray(adoptReal<float>(value.real, dims));
   case ClassId::Logical: return boolNDArray(adoptReal<bool>(value.real, dims));
   case ClassId::Char: return octave_value(charNDArray(adoptReal<char>(value.real, dims)), '\'');
@@ -268,7 +281,8 @@ octave_value sparseFromWire(wire::Value &value, const dim_vector &dims) {
   // Nothing stored: Octave's own empty matrix, which keeps room for one element.
   if (value.nonZeros() == 0) {
     if (value.className == "logical") return SparseBoolMatrix(dims(0), dims(1));
-    if (value.isComplex) return SparseComplexMatrix(dims(0), dims(1));
+    if (value.isComplex)
+      return keptComplex<octave_sparse_complex_matrix>(SparseComplexMatrix(dims(0), dims(1)));
     return SparseMatrix(dims(0), dims(1));
   }
   if (value.className == "logical")
@@ -280,7 +294,8 @@ octave_value sparseFromWire(wire::Value &value, const dim_vector &dims) {
   const double *re = static_cast<const double *>(value.real.data());
   const double *im = static_cast<const double *>(value.imag.data());
   for (std::size_t i = 0; i < nnz; ++i) data[i] = Complex(re[i], im[i]);
-  return SparseComplexMatrix(adoptSparse<Complex>(value, dims, data));
+  return keptComplex<octave_sparse_complex_matrix>(
+      SparseComplexMatrix(adoptSparse<Complex>(value, dims, data)));
 }
 
 bool fromWire(wire::Value &value, octave_value &out, std::string &error) {

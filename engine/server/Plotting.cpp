@@ -1,11 +1,17 @@
 // Plotting with no display, and the built-in that turns open figures into PNG bytes.
 #include "Plotting.h"
+#include "OffscreenCanvas.h"
+#include "OffscreenToolkit.h"
+#include "PngEncoder.h"
 
 #include "GnuplotText.h"
 #include "PrivateDirectory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +19,7 @@
 #include <unistd.h>
 
 #include <octave/oct.h>
+#include <octave/graphics.h>
 #include <octave/interpreter.h>
 #include <octave/ov-builtin.h>
 #include <octave/symtab.h>
@@ -30,7 +37,8 @@ const char kFiguresHelp[] =
     "rendered.\n"
     "@end deftypefn";
 
-const PrivateDirectory *scratch;  // where pictures are drawn before they are read back
+const PrivateDirectory *scratch;  // where gnuplot draws pictures before they are read back
+std::weak_ptr<OffscreenCanvas> offscreen;  // the toolkit's canvas, gone with the interpreter
 
 // A picture file of the scratch directory, made there for the renderer to write into and
 // removed when the scope ends, whether the rendering succeeded or threw.
@@ -76,8 +84,7 @@ private:
 // Width and height from the PNG header: 8-byte signature, then the IHDR chunk's length and
 // tag, then the two big-endian 32-bit sizes.
 void pngSize(const std::vector<unsigned char> &png, double &width, double &height) {
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (png.size() < 24 || !std::equal(signature, signature + 8, png.begin()) ||
+  if (png.size() < 24 || !std::equal(kPngSignature, kPngSignature + 8, png.begin()) ||
       !std::equal(png.begin() + 12, png.begin() + 16, "IHDR"))
     error("%s: the renderer's output is not a PNG file", kFiguresFunction);
   auto bigEndian = [&png](std::size_t at) {
@@ -88,9 +95,68 @@ void pngSize(const std::vector<unsigned char> &png, double &width, double &heigh
   height = bigEndian(20);
 }
 
-octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) {
+// A figure gnuplot is to draw, refused beyond what it can: cairo makes no surface much larger
+// (and gnuplot, failing, leaves print waiting for ever), and 16384 is also the most an OpenGL
+// renderbuffer of Mesa's holds.
+constexpr double kMaxPictureSide = 16384;
+void checkDrawableSize(octave::interpreter &interpreter, double number) {
+  const Matrix position =
+      interpreter.feval("getpixelposition", ovl(number), 1)(0).matrix_value();
+  const double width = std::round(position(2)), height = std::round(position(3));
+  if (!(width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide))
+    error("%s: figure %g is %g by %g pixels; a picture is 1 to %g pixels a side",
+          kFiguresFunction, number, width, height, kMaxPictureSide);
+}
+
+octave_scalar_map pictureMap(double number, const std::vector<unsigned char> &bytes) {
+  octave_scalar_map picture;
+  double width = 0, height = 0;
+  pngSize(bytes, width, height);
+  uint8NDArray png(dim_vector(static_cast<octave_idx_type>(bytes.size()), 1));
+  std::copy(bytes.begin(), bytes.end(), png.fortran_vec());
+  picture.assign("number", number);
+  picture.assign("png", png);
+  picture.assign("width", width);
+  picture.assign("height", height);
+  return picture;
+}
+
+// gnuplot's pngcairo draws one pixel per point of the figure's paper size (print sets the
+// figure's position to it). A paper of the figure's pixel size in points gives the picture the
+// figure's size whatever the screen's pixels per inch; the paper is put back afterwards.
+class PaperOfPixelSize {
+public:
+  explicit PaperOfPixelSize(octave::graphics_object figure) : _figure(figure) {
+    for (const char *name : kPaper) _saved.push_back(_figure.get(name));
+    const Matrix box =
+        dynamic_cast<const figure::properties &>(_figure.get_properties()).get_boundingbox(true);
+    Matrix paper(1, 4, 0.0);
+    paper(2) = box(2);
+    paper(3) = box(3);
+    _figure.set("paperunits", "points");
+    _figure.set("paperposition", paper);
+  }
+  ~PaperOfPixelSize() {
+    try {
+      for (std::size_t i = 0; i < _saved.size(); ++i) _figure.set(kPaper[i], _saved[i]);
+    } catch (...) {
+    }
+  }
+  PaperOfPixelSize(const PaperOfPixelSize &) = delete;
+  PaperOfPixelSize &operator=(const PaperOfPixelSize &) = delete;
+
+private:
+  static constexpr const char *kPaper[] = {"paperunits", "paperposition", "paperpositionmode"};
+  octave::graphics_object _figure;
+  std::vector<octave_value> _saved;
+};
+
+// Through gnuplot, the toolkit of figures made after graphics_toolkit ('gnuplot').
+std::vector<unsigned char> gnuplotPng(octave::interpreter &interpreter, double number) {
+  checkDrawableSize(interpreter, number);
   const PictureFile file;
   const std::string path = file.path();
+  PaperOfPixelSize paper(interpreter.get_gh_manager().get_object(number));
   // print refuses a figure with no axes; a hidden, invisible one lets it draw the empty figure.
   octave_value standIn;
   if (interpreter.feval("findall", ovl(number, "-depth", 1.0, "type", "axes"), 1)(0).isempty())
@@ -108,17 +174,16 @@ octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) 
     throw;
   }
   if (standIn.is_defined()) interpreter.feval("delete", ovl(standIn), 0);
-  const std::vector<unsigned char> bytes = file.bytes();
-  octave_scalar_map picture;
-  double width = 0, height = 0;
-  pngSize(bytes, width, height);
-  uint8NDArray png(dim_vector(static_cast<octave_idx_type>(bytes.size()), 1));
-  std::copy(bytes.begin(), bytes.end(), png.fortran_vec());
-  picture.assign("number", number);
-  picture.assign("png", png);
-  picture.assign("width", width);
-  picture.assign("height", height);
-  return picture;
+  return file.bytes();
+}
+
+octave_scalar_map renderFigure(octave::interpreter &interpreter, double number) {
+  const octave::graphics_object figure = interpreter.get_gh_manager().get_object(number);
+  const std::shared_ptr<OffscreenCanvas> canvas = offscreen.lock();
+  if (!canvas || figure.get("__graphics_toolkit__").string_value() != OffscreenToolkit::kName)
+    return pictureMap(number, gnuplotPng(interpreter, number));
+  const OffscreenCanvas::Picture picture = canvas->draw(figure);
+  return pictureMap(number, encodePng(picture.rgb.data(), picture.width, picture.height, true));
 }
 
 octave_value_list renderFigures(octave::interpreter &interpreter, const octave_value_list &args,
@@ -130,6 +195,7 @@ octave_value_list renderFigures(octave::interpreter &interpreter, const octave_v
   const NDArray handles = found(0).array_value();
   std::vector<double> numbers(handles.data(), handles.data() + handles.numel());
   std::sort(numbers.begin(), numbers.end());
+  interpreter.get_gh_manager().process_events();  // as getframe does: callbacks first
   Cell pictures(dim_vector(1, static_cast<octave_idx_type>(numbers.size())));
   for (std::size_t i = 0; i < numbers.size(); ++i)
     pictures(static_cast<octave_idx_type>(i)) = renderFigure(interpreter, numbers[i]);
@@ -144,10 +210,19 @@ octave_value_list renderFigures(octave::interpreter &interpreter, const octave_v
 
 } // namespace
 
+void registerToolkit(octave::interpreter &interpreter) {
+  offscreen = registerOffscreenToolkit(interpreter);
+}
+
 void preparePlotting(octave::interpreter &interpreter, const PrivateDirectory &scratchDirectory) {
   scratch = &scratchDirectory;
   escapeGnuplotText(interpreter);
-  // gnuplot is the only toolkit that draws without a display; its notice is meant for desktops.
+  describeScreen(interpreter);
+  // print's -dsvg and -dpdf convert gl2ps output with octave-svgconvert, a Qt program: no
+  // display for it either, and a runtime directory it need not complain of or make.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("XDG_RUNTIME_DIR", scratchDirectory.path().c_str(), 0);
+  // gnuplot, there for who picks it, notices it is no longer Octave's choice: not news here.
   try {
     int status = 0;
     interpreter.eval_string(std::string("warning ('off', 'Octave:gnuplot-graphics');"

@@ -1,4 +1,4 @@
-// The server's scratch directory, and the process that removes it after the server.
+// The server's scratch directory, and the process that tidies up after the server.
 #include "PrivateDirectory.h"
 
 #include <cctype>
@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -66,8 +67,10 @@ void removeDirectory(int fd, const std::string &path) {
 }
 
 // Runs in the remover: waits until every writer of the pipe is gone (the server, ended in
-// whatever way), then removes the directory.
-[[noreturn]] void removeAfterServer(int lifeline, int directory, const std::string &path) {
+// whatever way), then ends the server's process group (0: none to end) and removes the
+// directory.
+[[noreturn]] void removeAfterServer(int lifeline, int directory, const std::string &path,
+                                    pid_t group) {
   // Its own session: a kill of the server's process group leaves it standing. No descriptor
   // of the server's, so nobody waiting on the server's pipes waits on this one.
   ::setsid();
@@ -84,6 +87,8 @@ void removeDirectory(int fd, const std::string &path) {
   char byte;
   while (::read(3, &byte, 1) != 0 && errno == EINTR) {
   }
+  // First, so nothing writes into the directory while it goes.
+  if (group > 0) ::kill(-group, SIGKILL);
   removeDirectory(kRemoverDirectoryFd, path);
   ::_exit(0);
 }
@@ -91,13 +96,16 @@ void removeDirectory(int fd, const std::string &path) {
 // Starts the remover as nobody's child (its parent ends at once), so it never shows among the
 // server's or the client's children; returns the pipe end the server keeps, or -1.
 int startRemover(int directory, const std::string &path) {
+  // The group is ended only when it is the server's own: one a shell made for a pipeline the
+  // server is part of holds other processes.
+  const pid_t group = ::getpgrp() == ::getpid() ? ::getpid() : 0;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
   const pid_t middle = ::fork();
   if (middle == 0) {
     if (::fork() == 0) {
       ::close(ends[1]);
-      removeAfterServer(ends[0], directory, path);
+      removeAfterServer(ends[0], directory, path, group);
     }
     ::_exit(0);
   }

@@ -10,8 +10,10 @@ namespace tellurix {
 class PrivateDirectory {
 public:
   // Creates the directory under TMPDIR when that is a safe place for it, else under /tmp or
-  // /var/tmp (see trustedBase), and the process that removes it once this one has ended,
-  // killed or not.
+  // /var/tmp (see trustedBase), and the process that tidies up once this one has ended,
+  // killed or not: it removes the directory and, when this process leads its own process
+  // group, ends what is left in that group (gnuplot, ghostscript, what statements started),
+  // so that nothing the server started outlives it.
   bool create();
   // Removes the directory and all it holds now; safe to call again. Links are removed, never
   // followed.

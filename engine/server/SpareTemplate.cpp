@@ -57,7 +57,7 @@ void waitForMessage(EngineServer &server, int socket) {
     pollfd ready{socket, POLLIN, 0};
     const int got = ::poll(&ready, 1, kIdleCheckMs);
     if (got > 0 || (got < 0 && errno != EINTR)) return;  // a failure shows in the read
-    if (!server.respondToIdleSignals()) server.quit(0);
+    if (!server.respondToIdleSignals()) server.quit(protocol::kExitDone);
   }
 }
 
@@ -65,22 +65,22 @@ void waitForMessage(EngineServer &server, int socket) {
 [[noreturn]] void serveAsSpare(EngineServer &server, int socket, pid_t templatePid) {
   // A spare without a session dies with the template (and the template with its client).
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != templatePid) ::_exit(0);
+  if (::getppid() != templatePid) ::_exit(protocol::kExitDone);
   // Its own process group, as every server: a kill of the session reaches what it started.
   ::setpgid(0, 0);
   ::prctl(PR_SET_NAME, "engine-spare");
   // Nothing of the template's: its client's socket, the other spares' sockets.
   const int nothing = ::open("/dev/null", O_RDONLY);
-  if (::dup2(socket, kSpareSocketFd) < 0 || nothing < 0 || ::dup2(nothing, 0) < 0) ::_exit(1);
+  if (::dup2(socket, kSpareSocketFd) < 0 || nothing < 0 || ::dup2(nothing, 0) < 0) ::_exit(protocol::kExitStartFailed);
   ::close_range(kSpareSocketFd + 1, ~0U, 0);
   socket = kSpareSocketFd;
-  if (!server.prepareSpare()) server.quit(1);
+  if (!server.prepareSpare()) server.quit(protocol::kExitStartFailed);
 
   waitForMessage(server, socket);
   std::vector<char> request;
   std::vector<int> fds;
   if (spare::receiveRequest(socket, request, fds) != 1)
-    server.quit(0);  // the template ended, or a request we cannot serve
+    server.quit(protocol::kExitDone);  // the template ended, or a request we cannot serve
   ::close(socket);
   // The client's environment as it is now, not as it was when the template started.
   spare::applyEnvironmentChanges(request);
@@ -90,7 +90,7 @@ void waitForMessage(EngineServer &server, int socket) {
   const int regionFd = spare::requestHeader(request).withRegion ? fds[spare::kSessionFds] : -1;
   const bool taken = server.takeSession(fds[0], fds[1], fds[2], regionFd);
   for (std::size_t i = 0; i < spare::kSessionFds; ++i) ::close(fds[i]);
-  if (!taken) server.quit(1);
+  if (!taken) server.quit(protocol::kExitStartFailed);
   server.run();
 }
 
@@ -168,7 +168,7 @@ void reapEnded(std::vector<Spare> &serving) {
 } // namespace
 
 void runSpareTemplate(EngineServer &server, int count) {
-  if (!server.startTemplate()) ::_exit(1);
+  if (!server.startTemplate()) ::_exit(protocol::kExitStartFailed);
   ::prctl(PR_SET_NAME, "engine-template");
   std::deque<Spare> spares;
   std::vector<Spare> serving;  // spares handed to sessions: ours to reap when they end
@@ -182,12 +182,12 @@ void runSpareTemplate(EngineServer &server, int count) {
     std::vector<pollfd> watched{{kClientSocketFd, POLLIN, 0}};
     for (const Spare &session : serving) watched.push_back({session.pidfd, POLLIN, 0});
     const int got = ::poll(watched.data(), watched.size(), kIdleCheckMs);
-    if (got == 0 && !server.respondToIdleSignals()) ::_exit(0);
+    if (got == 0 && !server.respondToIdleSignals()) ::_exit(protocol::kExitDone);
     if (got <= 0 || !(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     std::vector<char> request;
     std::vector<int> fds;
     const int status = spare::receiveRequest(kClientSocketFd, request, fds);
-    if (status == 0) ::_exit(0);  // the client is gone: so are the spares, by their parent-death signal
+    if (status == 0) ::_exit(protocol::kExitDone);  // the client is gone: so are the spares, by their parent-death signal
     if (status == 1) {
       handOver(server, spares, serving, request, fds);
     } else {

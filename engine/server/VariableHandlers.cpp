@@ -9,7 +9,7 @@ void EngineServer::handleGet(std::uint64_t length) {
   if (!isVariableName(name)) return sendFailure("invalid variable name");
   const octave_value value = _session.variable(name);
   if (!value.is_defined())
-    return sendFailure("'" + name + "' undefined", proto::kUndefinedIdentifier);
+    return sendFailure("'" + name + "' undefined", TELLURIX_ID_UNDEFINED);
   std::vector<wire::Value> values(1);
   std::string error;
   // A complex array is split straight into the shared region, where its reply is laid.
@@ -42,10 +42,10 @@ bool EngineServer::receivePut(std::uint64_t length, std::string &name, octave_va
 
 bool EngineServer::receivePutDecision() {
   proto::FrameHeader header{};
-  if (!_input.readFrameHeader(header) || header.length != 0) quit(3);
+  if (!_input.readFrameHeader(header) || header.length != 0) quit(proto::kExitProtocolBroken);
   if (header.type == static_cast<std::uint32_t>(proto::MessageType::PutCommit)) return true;
   if (header.type == static_cast<std::uint32_t>(proto::MessageType::PutAbort)) return false;
-  quit(3);  // not our protocol
+  quit(proto::kExitProtocolBroken);
 }
 
 void EngineServer::handlePut(std::uint64_t length) {
@@ -53,7 +53,7 @@ void EngineServer::handlePut(std::uint64_t length) {
   octave_value value;
   const bool received = receivePut(length, name, value, error);
   // The old value stays until the new one has arrived whole and the client still wants it.
-  if (!receivePutDecision()) return sendFailure("interrupted", "Octave:interrupted");
+  if (!receivePutDecision()) return sendFailure("interrupted", TELLURIX_ID_INTERRUPTED);
   if (!received) return sendFailure(error);
   if (!_session.assign(name, value, error)) return sendFailure(error);
   sendReply(proto::kOk, "", "", "", {});

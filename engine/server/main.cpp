@@ -15,9 +15,10 @@ int main(int argc, char **argv) {
   static tellurix::EngineServer server;  // lives until the process ends in quit()
   if (argc == 3 && std::strcmp(argv[1], tellurix::spare::kTemplateOption) == 0) {
     const int spares = std::atoi(argv[2]);
-    if (spares < 1 || spares > tellurix::spare::kMaxSpares) return 2;
+    if (spares < 1 || spares > tellurix::spare::kMaxSpares)
+      return tellurix::protocol::kExitStartFailed;
     tellurix::runSpareTemplate(server, spares);
   }
-  if (!server.start()) return 1;
+  if (!server.start()) return tellurix::protocol::kExitStartFailed;
   server.run();
 }

@@ -113,16 +113,22 @@ bool ClientChannel::send(proto::MessageType type, std::vector<iovec> payload) {
   return fail();
 }
 
-bool ClientChannel::receiveHeader(proto::MessageType expected, proto::FrameHeader &header) {
-  if (alive() && _reader.readFrameHeader(header) &&
-      header.type == static_cast<std::uint32_t>(expected))
-    return true;
+bool ClientChannel::refuse(const proto::FrameHeader &header) {
+  if (header.length > proto::kMaxFrameLength)
+    _failure = "the engine sent a frame of " + std::to_string(header.length) +
+               " bytes, longer than any reply can be; the session is ended";
   return fail();
 }
 
+bool ClientChannel::receiveHeader(proto::MessageType expected, proto::FrameHeader &header) {
+  if (!alive()) return false;
+  if (!_reader.readFrameHeader(header)) return refuse(header);
+  return header.type == static_cast<std::uint32_t>(expected) || fail();
+}
+
 bool ClientChannel::receiveAny(proto::FrameHeader &header) {
-  if (alive() && _reader.readFrameHeader(header)) return true;
-  return fail();
+  if (!alive()) return false;
+  return _reader.readFrameHeader(header) || refuse(header);
 }
 
 bool ClientChannel::receiveBytes(std::string &text, std::uint64_t size) {

@@ -97,15 +97,20 @@ public:
   bool finishReply(std::uint64_t left);
   // Between calls the server sends nothing: true when something (or end of file) arrived.
   bool hasUnexpectedInput();
+  // Why the channel failed, where more can be said than that it did; "" otherwise.
+  const std::string &failure() const { return _failure; }
 
 private:
   bool fail();
+  // A header that could not be taken; says why when its length is past any reply's.
+  bool refuse(const protocol::FrameHeader &header);
 
   int _toServer{-1};
   int _fromServer{-1};
   protocol::Reader _reader;
   protocol::SharedRegion _region;
   ClientWaiter _waiter;
+  std::string _failure;
 };
 
 } // namespace tellurix

@@ -24,8 +24,6 @@ private:
   bool _borrows;
 };
 
-const char kOutOfMemory[] = "out of memory";
-
 // A text as the codec lays it out: u64 length, bytes, padding to 8 bytes.
 bool receivePaddedText(ClientChannel &channel, std::string &text, std::uint64_t &left) {
   if (!channel.receiveText(text, left)) return false;
@@ -89,21 +87,22 @@ bool receiveReply(ClientChannel &channel, ReplyOutcome &outcome, std::vector<mxA
   for (std::uint64_t i = 0; i < count; ++i) {
     wire::Value value;
     std::string error;
-    if (!wire::decode(source, left, blockAllocator(), value, error)) {
+    const wire::DecodeStatus decoded = wire::decode(source, left, blockAllocator(), value, error);
+    if (decoded != wire::DecodeStatus::Ok) {
       destroyAll(values);
-      if (!channel.alive() || error != kOutOfMemory) {
+      if (!channel.alive() || decoded != wire::DecodeStatus::OutOfMemory) {
         channel.close();  // not our protocol: never read past the frame
         return false;
       }
       outcome.status = proto::kFailed;
-      outcome.error = kOutOfMemory;
+      outcome.error = error;
       break;
     }
     mxArray *array = arrayFromValue(value);
     if (!array) {
       destroyAll(values);
       outcome.status = proto::kFailed;
-      outcome.error = kOutOfMemory;
+      outcome.error = "out of memory";
       break;
     }
     values.push_back(array);

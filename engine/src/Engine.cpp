@@ -5,6 +5,7 @@
 
 #include "ClientChannel.h"
 #include "ClientValues.h"
+#include "EngineFacts.h"
 #include "MxArray.h"
 #include "ServerProcess.h"
 #include "SessionRegistry.h"
@@ -28,6 +29,9 @@ namespace wire = tellurix::wire;
                 "wire classes are mxClassID");
 TELLURIX_WIRE_CLASSES(TELLURIX_CHECK_CLASS)
 #undef TELLURIX_CHECK_CLASS
+// The limits engine.h tells its callers are the codec's.
+static_assert(ENG_MAX_DEPTH == wire::kMaxDepth && ENG_MAX_CALL_VALUES == wire::kMaxCallValues,
+              "engine.h's limits are the wire's");
 static_assert(ENG_MAX_DEPTH == wire::kMaxDepth && ENG_MAX_CALL_VALUES == wire::kMaxCallValues,
               "the published limits are the codec's");
 
@@ -58,7 +62,7 @@ constexpr std::size_t kKeptOutputCapacity = std::size_t(1) << 20;
 
 std::chrono::steady_clock::duration startTimeout() {
   double seconds = kDefaultStartTimeoutSeconds;
-  if (const char *text = std::getenv("TELLURIX_START_TIMEOUT")) {
+  if (const char *text = std::getenv(TELLURIX_ENV_START_TIMEOUT)) {
     char *end = nullptr;
     const double given = std::strtod(text, &end);
     if (end != text && *end == '\0' && given > 0 && given < 1e6) seconds = given;
@@ -102,12 +106,12 @@ bool waitForHello(Engine *ep, int (*check)(void *), void *context) {
   return ep->channel.finishReply(left);
 }
 
-// A local server shares a memory region with us unless TELLURIX_TRANSPORT=pipe; servers
+// A local server shares a memory region with us unless TELLURIX_TRANSPORT says pipe; servers
 // behind ssh or a command line have only the pipes. Chosen once, at the session's start.
 bool wantsSharedRegion(const tellurix::StartCommand &command) {
-  const char *transport = std::getenv("TELLURIX_TRANSPORT");
+  const char *transport = std::getenv(TELLURIX_ENV_TRANSPORT);
   return command.kind == tellurix::StartKind::Bundled &&
-         !(transport && std::strcmp(transport, "pipe") == 0);
+         !(transport && std::strcmp(transport, TELLURIX_TRANSPORT_PIPE) == 0);
 }
 
 Engine *open(const char *startcmd, int (*check)(void *), void *context) {
@@ -201,7 +205,10 @@ bool exchange(Engine *ep, proto::MessageType type, const wire::Encoding &request
                       {});
   ok = ok && tellurix::receiveReply(channel, outcome, values, ep->onOutput, ep->onOutputContext,
                                     borrowsData);
-  if (!keepIfOk(ep, ok)) return false;
+  if (!keepIfOk(ep, ok)) {
+    ep->lastError = channel.failure();
+    return false;
+  }
   channel.endExchange();
   status = outcome.status;
   ep->lastOutput = std::move(outcome.output);
@@ -394,6 +401,10 @@ const char *engLastOutput(Engine *ep, size_t *length) {
   }
   if (length) *length = ep->lastOutput.size();
   return ep->lastOutput.c_str();
+}
+
+void engForgetOutput(Engine *ep) {
+  if (ep) std::string().swap(ep->lastOutput);
 }
 
 const char *engLastError(Engine *ep) { return ep ? ep->lastError.c_str() : ""; }

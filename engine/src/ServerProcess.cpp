@@ -1,6 +1,7 @@
 // Starting, reaping and killing the engine server process.
 #include "ServerProcess.h"
 
+#include "EngineFacts.h"
 #include "Protocol.h"
 #include "SharedRegion.h"
 #include "SpareMessages.h"
@@ -24,12 +25,10 @@ extern char **environ;
 namespace tellurix {
 namespace {
 
-// Set in the environment of a local server started from the process's main thread: the pid
-// whose death must end the server (the parent-death signal follows the thread that started
-// a child, so a server started from a thread that later ends must not rely on it).
-const char kParentPidVariable[] = "TELLURIX_PARENT_PID";
-using protocol::kRegionFdVariable;
-using protocol::kServerRegionFd;
+// TELLURIX_ENV_PARENT_PID is set only for a local server started from the process's main
+// thread: the parent-death signal follows the thread that started a child, so a server
+// started from a thread that later ends must not rely on it.
+
 // How long a kill waits for a template to reap the server it killed.
 constexpr auto kAdoptedReapGrace = std::chrono::seconds(1);
 
@@ -83,8 +82,8 @@ bool pipeAboveStandardFds(int ends[2]) {
 std::vector<std::string> serverEnvironment(bool watchParent, bool withRegion) {
   const std::string tunables = "GLIBC_TUNABLES=";
   const std::string hugePages = "glibc.malloc.hugetlb=1";
-  const std::string parent = std::string(kParentPidVariable) + "=";
-  const std::string region = std::string(kRegionFdVariable) + "=";
+  const std::string parent = std::string(TELLURIX_ENV_PARENT_PID) + "=";
+  const std::string region = std::string(TELLURIX_ENV_SHARED_REGION_FD) + "=";
   std::vector<std::string> variables;
   bool seen = false;
   for (char **entry = environ; entry && *entry; ++entry) {
@@ -100,7 +99,7 @@ std::vector<std::string> serverEnvironment(bool watchParent, bool withRegion) {
   }
   if (!seen) variables.push_back(tunables + hugePages);
   if (watchParent) variables.push_back(parent + std::to_string(::getpid()));
-  if (withRegion) variables.push_back(region + std::to_string(kServerRegionFd));
+  if (withRegion) variables.push_back(region + std::to_string(TELLURIX_SERVER_REGION_FD));
   return variables;
 }
 
@@ -156,9 +155,9 @@ bool ServerProcess::start(const std::vector<std::string> &args, StartKind kind, 
   posix_spawn_file_actions_adddup2(&actions, out, 1);
   const bool local = kind == StartKind::Bundled;
   const bool withRegion = local && regionFd >= 0;
-  if (withRegion) posix_spawn_file_actions_adddup2(&actions, regionFd, kServerRegionFd);
+  if (withRegion) posix_spawn_file_actions_adddup2(&actions, regionFd, TELLURIX_SERVER_REGION_FD);
   // Nothing else of the caller's leaks into the engine.
-  posix_spawn_file_actions_addclosefrom_np(&actions, withRegion ? kServerRegionFd + 1 : 3);
+  posix_spawn_file_actions_addclosefrom_np(&actions, withRegion ? TELLURIX_SERVER_REGION_FD + 1 : 3);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -10,13 +10,17 @@ bool isLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// DNS limits (RFC 1035): a whole name, and each of its dot-separated labels.
+constexpr std::size_t kMaxDnsNameLength = 253;
+constexpr std::size_t kMaxDnsLabelLength = 63;
+
 bool isDnsName(const std::string &text) {
-  if (text.empty() || text.size() > 253) return false;
+  if (text.empty() || text.size() > kMaxDnsNameLength) return false;
   std::size_t labelStart = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i == text.size() || text[i] == '.') {
       const std::size_t length = i - labelStart;
-      if (length == 0 || length > 63 || text[labelStart] == '-') return false;
+      if (length == 0 || length > kMaxDnsLabelLength || text[labelStart] == '-') return false;
       labelStart = i + 1;
     } else if (!isLetterOrDigit(text[i]) && text[i] != '-') {
       return false;

@@ -1,7 +1,7 @@
 // Every wait on the engine can be broken: a first break interrupts the running statement and
 // keeps the session; a second one gives up an engine that does not answer (stopped, stuck,
 // or sending half a frame), and kills it.
-#include "engine.h"
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using namespace engine_test;
 
 // Asks for a break every `every` seconds of waiting, as a user pressing Ctrl-C would.
 struct BreakSchedule {
@@ -34,11 +30,6 @@ struct BreakSchedule {
     return 1;
   }
 };
-
-bool processGone(long pid) {
-  // Reaped by the library, or at least no longer running.
-  return ::kill(static_cast<pid_t>(pid), 0) != 0;
-}
 
 TEST(Breaks, FirstBreakInterruptsTheStatementAndKeepsTheWorkspace) {
   Engine *ep = engOpen(nullptr);
@@ -72,8 +63,7 @@ struct Unanswering {
 };
 
 TEST(Breaks, SecondBreakGivesUpAnEngineThatDoesNotAnswer) {
-  const std::string fake =
-      std::string("/usr/bin/python3 ") + TELLURIX_FAKE_ENGINE + " 'half header then stall'";
+  const std::string fake = std::string(TELLURIX_FAKE_ENGINE) + " 'half header then stall'";
   const Unanswering cases[] = {
       {"stopped server", "", true, "x = 1;"},
       {"half a header, then nothing", fake, false, "x = 1;"},
@@ -97,13 +87,12 @@ TEST(Breaks, SecondBreakGivesUpAnEngineThatDoesNotAnswer) {
 }
 
 TEST(Breaks, OpenGivesUpOnAServerThatNeverGreets) {
-  ::setenv("TELLURIX_START_TIMEOUT", "1", 1);
-  const std::string start =
-      std::string("/usr/bin/python3 ") + TELLURIX_FAKE_ENGINE + " 'never greets'";
+  ::setenv(TELLURIX_ENV_START_TIMEOUT, "1", 1);
+  const std::string start = std::string(TELLURIX_FAKE_ENGINE) + " 'never greets'";
   const Clock::time_point began = Clock::now();
   EXPECT_EQ(engOpen(start.c_str()), nullptr);
   const double waited = secondsSince(began);
-  ::unsetenv("TELLURIX_START_TIMEOUT");
+  ::unsetenv(TELLURIX_ENV_START_TIMEOUT);
   EXPECT_GT(waited, 0.9);
   EXPECT_LT(waited, 5.0);
 }

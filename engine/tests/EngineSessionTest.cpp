@@ -1,6 +1,7 @@
 // Engine sessions with a real Octave engine server: open, eval, output and errors, start
 // strings, dead engines, reaping, interrupts.
-#include "engine.h"
+#include "EngineTestSupport.h"
+#include "Protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +23,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string output(Engine *ep) {
-  size_t length = 0;
-  const char *text = engLastOutput(ep, &length);
-  return std::string(text, length);
-}
-
-bool processGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+using namespace engine_test;
 
 class EngineSession : public ::testing::Test {
 protected:
@@ -54,10 +43,10 @@ TEST_F(EngineSession, RunsAStatementAndKeepsTheWorkspace) {
   EXPECT_TRUE(engIsAlive(_engine));
   EXPECT_GT(engServerPid(_engine), 0);
   EXPECT_EQ(engEvalString(_engine, "x = 6 * 7;"), 0);
-  EXPECT_EQ(output(_engine), "");
+  EXPECT_EQ(lastOutput(_engine), "");
   EXPECT_STREQ(engLastError(_engine), "");
   EXPECT_EQ(engEvalString(_engine, "disp(x + 1)"), 0);
-  EXPECT_EQ(output(_engine), "43\n");
+  EXPECT_EQ(lastOutput(_engine), "43\n");
 }
 
 struct PrintCase {
@@ -76,25 +65,25 @@ TEST_F(EngineSession, CapturesWhatEachStatementPrints) {
   };
   for (const PrintCase &c : cases) {
     EXPECT_EQ(engEvalString(_engine, c.statement), 0) << c.statement;
-    EXPECT_EQ(output(_engine), c.printed) << c.statement;
+    EXPECT_EQ(lastOutput(_engine), c.printed) << c.statement;
     EXPECT_STREQ(engLastError(_engine), "") << c.statement;
   }
 }
 
 TEST_F(EngineSession, WarningsAreOutput) {
   EXPECT_EQ(engEvalString(_engine, "warning('careful')"), 0);
-  EXPECT_EQ(output(_engine), "warning: careful\n");
+  EXPECT_EQ(lastOutput(_engine), "warning: careful\n");
 }
 
 TEST_F(EngineSession, ErrorMessageComesApartFromOutput) {
   EXPECT_EQ(engEvalString(_engine, "disp('before'); error('my:id', 'went %s', 'wrong');"), 0);
-  EXPECT_EQ(output(_engine), "before\n");
+  EXPECT_EQ(lastOutput(_engine), "before\n");
   EXPECT_STREQ(engLastError(_engine), "went wrong");
   EXPECT_EQ(engEvalString(_engine, "no_such_function_here(1)"), 0);
   EXPECT_NE(std::string(engLastError(_engine)).find("no_such_function_here"), std::string::npos);
   // The session goes on after an error, and lasterr knows it.
   EXPECT_EQ(engEvalString(_engine, "disp(lasterr())"), 0);
-  EXPECT_NE(output(_engine).find("no_such_function_here"), std::string::npos);
+  EXPECT_NE(lastOutput(_engine).find("no_such_function_here"), std::string::npos);
   EXPECT_STREQ(engLastError(_engine), "");
 }
 
@@ -104,7 +93,7 @@ TEST_F(EngineSession, SyntaxErrorIsReported) {
   EXPECT_EQ(engEvalString(_engine, "for"), 0);
   EXPECT_STRNE(engLastError(_engine), "");
   EXPECT_EQ(engEvalString(_engine, "disp(2)"), 0);
-  EXPECT_EQ(output(_engine), "2\n");
+  EXPECT_EQ(lastOutput(_engine), "2\n");
 }
 
 TEST_F(EngineSession, OutputBufferHoldsOutputAndErrorCutToItsSize) {
@@ -130,17 +119,17 @@ TEST_F(EngineSession, InteractiveInputFailsInsteadOfWaiting) {
     EXPECT_LT(secondsSince(start), 5.0) << statement;
   }
   EXPECT_EQ(engEvalString(_engine, "disp(5)"), 0);
-  EXPECT_EQ(output(_engine), "5\n");
+  EXPECT_EQ(lastOutput(_engine), "5\n");
 }
 
 TEST_F(EngineSession, DisplayIsUnsetInTheEngine) {
   EXPECT_EQ(engEvalString(_engine, "disp(isempty(getenv('DISPLAY')))"), 0);
-  EXPECT_EQ(output(_engine), "1\n");
+  EXPECT_EQ(lastOutput(_engine), "1\n");
 }
 
 TEST_F(EngineSession, OctaveFunctionsFromTheLoadPathWork) {
   EXPECT_EQ(engEvalString(_engine, "disp(strjoin({'a','b'}, '-'))"), 0);
-  EXPECT_EQ(output(_engine), "a-b\n");
+  EXPECT_EQ(lastOutput(_engine), "a-b\n");
   EXPECT_STREQ(engLastError(_engine), "");
 }
 
@@ -163,9 +152,8 @@ TEST_F(EngineSession, ExitMakesEveryLaterCallFailAtOnce) {
 TEST_F(EngineSession, KilledEngineFailsAtOnceWithoutSigpipe) {
   const long pid = engServerPid(_engine);
   ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-  // Give the kernel a moment to tear the process down.
-  for (int i = 0; i < 200 && engIsAlive(_engine); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The kernel tears the process down in its own time.
+  ASSERT_TRUE(waitFor([&] { return processEnded(pid); }));
   const Clock::time_point start = Clock::now();
   EXPECT_NE(engEvalString(_engine, "x = 1;"), 0);
   EXPECT_FALSE(engIsAlive(_engine));
@@ -173,12 +161,49 @@ TEST_F(EngineSession, KilledEngineFailsAtOnceWithoutSigpipe) {
   EXPECT_LT(secondsSince(start), 0.5);
 }
 
+// A statement can write into its own server's reply channel. A frame header there that
+// claims 2^63 bytes is refused as it arrives, with a message that says so: the call does not
+// wait for bytes that never come (nor for a Ctrl-C), and the session ends, its server gone.
+TEST_F(EngineSession, AReplyLongerThanAnyCanBeEndsTheSessionAtOnce) {
+  const long pid = engServerPid(_engine);
+  // The server's end of the pipe to us is its fd 4, after the request pipe's fd 3.
+  char target[64] = {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/4";
+  ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+  ASSERT_EQ(std::string(target).rfind("pipe:", 0), 0u) << target;
+  // Should the wait go on, breaks give it up after a few seconds; none may be needed.
+  struct Breaks {
+    Clock::time_point start{Clock::now()};
+    int asked{0};
+    static int check(void *context) {
+      auto *self = static_cast<Breaks *>(context);
+      if (secondsSince(self->start) < 3) return 0;
+      self->start = Clock::now();
+      return ++self->asked, 1;
+    }
+  } breaks;
+  engSetBreakCheck(_engine, Breaks::check, &breaks);
+  const std::string forged = "f = fopen('/proc/self/fd/4', 'w'); fwrite(f, [" +
+                             std::to_string(tellurix::protocol::kMagic) + " " +
+                             std::to_string(std::uint32_t(tellurix::protocol::MessageType::Reply)) +
+                             " 0 2^31], 'uint32'); fclose(f);";
+  EXPECT_NE(engEvalString(_engine, forged.c_str()), 0);
+  engSetBreakCheck(_engine, nullptr, nullptr);
+  EXPECT_EQ(breaks.asked, 0);
+  EXPECT_NE(std::string(engLastError(_engine)).find("longer than any reply"), std::string::npos)
+      << engLastError(_engine);
+  EXPECT_FALSE(engIsAlive(_engine));
+  EXPECT_TRUE(processGone(pid));
+  EXPECT_NE(engEvalString(_engine, "x = 1;"), 0);
+}
+
 TEST(EngineDeath, WritesToAKilledEngineRaiseNoSigpipe) {
   ::signal(SIGPIPE, SIG_DFL);
   Engine *ep = engOpen(nullptr);
   ASSERT_NE(ep, nullptr);
-  ASSERT_EQ(::kill(static_cast<pid_t>(engServerPid(ep)), SIGKILL), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long pid = engServerPid(ep);
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  ASSERT_TRUE(waitFor([&] { return processEnded(pid); }));
   // A put of several MiB fills the pipe at once: the write meets EPIPE, not a signal.
   mxArray *big = mxCreateDoubleMatrix(1000, 1000, mxREAL);
   EXPECT_NE(engPutVariable(ep, "big", big), 0);
@@ -206,8 +231,12 @@ TEST(EngineDeath, CloseEndsAServerBusyInALongStatement) {
   Engine *ep = engOpen(nullptr);
   ASSERT_NE(ep, nullptr);
   const long pid = engServerPid(ep);
-  std::thread busy([ep] { engEvalString(ep, "pause(60)"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::atomic<bool> running{false};
+  engSetOutputCallback(
+      ep, [](const char *, size_t, void *flag) { static_cast<std::atomic<bool> *>(flag)->store(true); },
+      &running);
+  std::thread busy([ep] { engEvalString(ep, "disp('running'); pause(60)"); });
+  ASSERT_TRUE(waitFor([&] { return running.load(); }, 20));
   // Only the close's own timeout path is exercised: kill the statement's engine from here.
   ::kill(static_cast<pid_t>(pid), SIGKILL);
   busy.join();
@@ -235,12 +264,10 @@ TEST(EngineServer, ExitsWhenItsInputCloses) {
   ASSERT_EQ(::read(fromServer[0], hello, sizeof hello), static_cast<ssize_t>(sizeof hello));
   ::close(toServer[1]);
   int status = -1;
-  const Clock::time_point start = Clock::now();
   pid_t got = 0;
-  while ((got = ::waitpid(pid, &status, WNOHANG)) == 0 && secondsSince(start) < 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  waitFor([&] { return (got = ::waitpid(pid, &status, WNOHANG)) != 0; });
   EXPECT_EQ(got, pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == tellurix::protocol::kExitDone);
   ::close(fromServer[0]);
 }
 
@@ -258,7 +285,7 @@ TEST(StartString, ACommandLineThatRunsTheServerWorks) {
   Engine *ep = engOpen(command.c_str());
   ASSERT_NE(ep, nullptr);
   EXPECT_EQ(engEvalString(ep, "disp(1 + 1)"), 0);
-  EXPECT_EQ(output(ep), "2\n");
+  EXPECT_EQ(lastOutput(ep), "2\n");
   EXPECT_EQ(engClose(ep), 0);
 }
 
@@ -282,7 +309,7 @@ TEST(StartString, AHostNameGoesThroughSshAsOneArgument) {
   ::setenv("PATH", savedPath.c_str(), 1);
   ASSERT_NE(ep, nullptr);
   EXPECT_EQ(engEvalString(ep, "disp(7)"), 0);
-  EXPECT_EQ(output(ep), "7\n");
+  EXPECT_EQ(lastOutput(ep), "7\n");
   EXPECT_EQ(engClose(ep), 0);
 
   std::ifstream recorded(log);
@@ -305,9 +332,9 @@ TEST(Sessions, TwoSessionsKeepSeparateWorkspaces) {
   EXPECT_EQ(engEvalString(a, "v = 1;"), 0);
   EXPECT_EQ(engEvalString(b, "v = 2;"), 0);
   EXPECT_EQ(engEvalString(a, "disp(v)"), 0);
-  EXPECT_EQ(output(a), "1\n");
+  EXPECT_EQ(lastOutput(a), "1\n");
   EXPECT_EQ(engEvalString(b, "disp(v)"), 0);
-  EXPECT_EQ(output(b), "2\n");
+  EXPECT_EQ(lastOutput(b), "2\n");
   EXPECT_EQ(engClose(a), 0);
   EXPECT_EQ(engEvalString(b, "disp(v)"), 0);
   EXPECT_EQ(engClose(b), 0);
@@ -317,9 +344,9 @@ TEST_F(EngineSession, InterruptStopsAStatementAndTheEngineGoesOn) {
   const long pid = engServerPid(_engine);
   // An interrupt while idle is forgotten.
   ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGINT), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitFor([&] { return !signalPending(pid, SIGINT); }));
   EXPECT_EQ(engEvalString(_engine, "disp(1)"), 0);
-  EXPECT_EQ(output(_engine), "1\n");
+  EXPECT_EQ(lastOutput(_engine), "1\n");
   EXPECT_STREQ(engLastError(_engine), "");
 
   // The interrupt goes once the statement shows it runs (an earlier one would be forgotten).
@@ -332,7 +359,7 @@ TEST_F(EngineSession, InterruptStopsAStatementAndTheEngineGoesOn) {
   std::thread busy([&] {
     result = engEvalString(_engine, "disp('running'); t0 = tic; while toc(t0) < 30, end");
   });
-  while (!running && secondsSince(start) < 20) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  waitFor([&] { return running.load(); }, 20);
   ::kill(static_cast<pid_t>(pid), SIGINT);
   busy.join();
   engSetOutputCallback(_engine, nullptr, nullptr);
@@ -341,7 +368,7 @@ TEST_F(EngineSession, InterruptStopsAStatementAndTheEngineGoesOn) {
   EXPECT_STRNE(engLastError(_engine), "");
   EXPECT_TRUE(engIsAlive(_engine));
   EXPECT_EQ(engEvalString(_engine, "disp(2)"), 0);
-  EXPECT_EQ(output(_engine), "2\n");
+  EXPECT_EQ(lastOutput(_engine), "2\n");
 }
 
 TEST(NullArguments, AreRefused) {

@@ -1,7 +1,7 @@
 // The memory region a local session shares with its server: which sessions have one, how it
 // grows and gives memory back, a server that dies while a large value is on its way, and
 // many sessions at once, each with its own region.
-#include "engine.h"
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace engine_test;
 
 constexpr long long kKeptBytes = 32ll << 20;  // what a session keeps mapped between calls
 
@@ -39,16 +41,6 @@ Mapped mappedIn(const std::string &process) {
   return found;
 }
 int mappedRegions() { return mappedIn("self").count; }
-
-// True once condition holds, waiting up to two seconds for the other process to get there.
-template <typename Condition> bool soon(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // Bytes of memory the region of this process holds, mapped or not (its file's blocks).
 long long regionMemory() {
@@ -79,7 +71,7 @@ class SharedRegion : public ::testing::Test {
 protected:
   void SetUp() override {
     ::signal(SIGPIPE, SIG_DFL);
-    ::unsetenv("TELLURIX_TRANSPORT");
+    ::unsetenv(TELLURIX_ENV_TRANSPORT);
     ASSERT_EQ(mappedRegions(), 0);
   }
   void TearDown() override { EXPECT_EQ(mappedRegions(), 0) << "a region outlived its session"; }
@@ -91,15 +83,16 @@ struct TransportCase {
   bool shared;
 };
 
-class Transport : public SharedRegion, public ::testing::WithParamInterface<TransportCase> {};
+class TransportChoice : public SharedRegion,
+                        public ::testing::WithParamInterface<TransportCase> {};
 
 // Only the bundled local server shares memory, unless the pipe is asked for; the values are
-// the same either way.
-TEST_P(Transport, IsChosenOnceAtTheStart) {
+// the same either way. What is tested here is the variable itself, unset included.
+TEST_P(TransportChoice, IsChosenOnceAtTheStart) {
   const TransportCase c = GetParam();
-  if (c.transport) ::setenv("TELLURIX_TRANSPORT", c.transport, 1);
+  if (c.transport) ::setenv(TELLURIX_ENV_TRANSPORT, c.transport, 1);
   Engine *engine = engOpen(c.commandLine ? TELLURIX_ENGINE_SERVER : nullptr);
-  ::unsetenv("TELLURIX_TRANSPORT");
+  ::unsetenv(TELLURIX_ENV_TRANSPORT);
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(engSharedRegionBytes(engine) >= 0, c.shared);
   mxArray *sent = numbered(500, 400, 0.25);
@@ -112,7 +105,7 @@ TEST_P(Transport, IsChosenOnceAtTheStart) {
   engClose(engine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, Transport,
+INSTANTIATE_TEST_SUITE_P(Starts, TransportChoice,
                          ::testing::Values(TransportCase{nullptr, false, true},
                                            TransportCase{"shared", false, true},
                                            TransportCase{"pipe", false, false},
@@ -156,7 +149,7 @@ TEST_F(SharedRegion, GrowsForLargeValuesAndGivesTheGrowthBackAfterThem) {
   EXPECT_EQ(engSharedRegionBytes(engine), kept) << "the region kept a large value's pages";
   EXPECT_LE(regionMemory(), kept) << "the region kept a large value's pages";
   // The server's view of the large one goes too, just after it has sent its reply.
-  EXPECT_TRUE(soon([&] { return mappedIn(server).bytes <= kept; }));
+  EXPECT_TRUE(waitFor([&] { return mappedIn(server).bytes <= kept; }));
   back = engGetVariable(engine, "mid");
   EXPECT_TRUE(sameData(mid, back));
   EXPECT_EQ(engSharedRegionBytes(engine), kept);
@@ -183,7 +176,7 @@ struct InPlaceCase {
   const char *name;       // the variable's name (long ones put more ahead of the data)
   mwSize m, n;
   mxComplexity complexity;
-  const char *transport;  // TELLURIX_TRANSPORT
+  Transport transport;
   bool inPlace;           // made and read in the region
 };
 
@@ -194,9 +187,7 @@ class InPlace : public SharedRegion, public ::testing::WithParamInterface<InPlac
 // matrices too small for the region, get NULL and go the ordinary way.
 TEST_P(InPlace, MatricesAreMadeAndReadInTheRegion) {
   const InPlaceCase c = GetParam();
-  ::setenv("TELLURIX_TRANSPORT", c.transport, 1);
-  Engine *engine = engOpen(nullptr);
-  ::unsetenv("TELLURIX_TRANSPORT");
+  Engine *engine = openOn(c.transport);
   ASSERT_NE(engine, nullptr);
   mxArray *made = engMatrixInSharedMemory(engine, c.m, c.n, c.complexity);
   ASSERT_EQ(made != nullptr, c.inPlace);
@@ -234,15 +225,15 @@ const char kLongName[] = "a_name_of_the_longest_kind_a_workspace_allows_it_is_63
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InPlace,
-    ::testing::Values(InPlaceCase{"real", 500, 400, mxREAL, "shared", true},
-                      InPlaceCase{"cplx", 300, 700, mxCOMPLEX, "shared", true},
-                      InPlaceCase{kLongName, 1000, 9, mxCOMPLEX, "shared", true},
-                      InPlaceCase{"tall", 3000, 2000, mxCOMPLEX, "shared", true},
-                      InPlaceCase{"small", 20, 30, mxREAL, "shared", false},
-                      InPlaceCase{"piped", 500, 400, mxCOMPLEX, "pipe", false}),
+    ::testing::Values(InPlaceCase{"real", 500, 400, mxREAL, Transport::Shared, true},
+                      InPlaceCase{"cplx", 300, 700, mxCOMPLEX, Transport::Shared, true},
+                      InPlaceCase{kLongName, 1000, 9, mxCOMPLEX, Transport::Shared, true},
+                      InPlaceCase{"tall", 3000, 2000, mxCOMPLEX, Transport::Shared, true},
+                      InPlaceCase{"small", 20, 30, mxREAL, Transport::Shared, false},
+                      InPlaceCase{"piped", 500, 400, mxCOMPLEX, Transport::Pipe, false}),
     [](const ::testing::TestParamInfo<InPlaceCase> &info) {
-      return std::string(info.param.name == kLongName ? "longName" : info.param.name) +
-             "_" + info.param.transport;
+      return std::string(info.param.name == kLongName ? "longName" : info.param.name) + "_" +
+             (info.param.transport == Transport::Pipe ? "pipe" : "shared");
     });
 
 // Arrays read in place can be sent on as they are, as a value or beside larger arguments that

@@ -1,7 +1,7 @@
 // Value transfer with a real Octave engine: put/get round trips, what Octave computes from
 // them, every class, what the engine only reports, N-d shapes, and names that are not
 // identifiers.
-#include "engine.h"
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +18,17 @@
 
 namespace {
 
+using namespace engine_test;
+
 // One engine for the whole suite: these tests only put, get and evaluate.
 class Transfer : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     ::signal(SIGPIPE, SIG_DFL);
-    engine = engOpen(nullptr);
-    ASSERT_NE(engine, nullptr);
     // The suite runs once per transport; make sure it got the one it was run for.
-    const char *transport = std::getenv("TELLURIX_TRANSPORT");
-    const bool pipe = transport && std::strcmp(transport, "pipe") == 0;
-    ASSERT_EQ(engSharedRegionBytes(engine) < 0, pipe);
+    engine = openOn(transportUnderTest());
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engSharedRegionBytes(engine) < 0, transportUnderTest() == Transport::Pipe);
   }
   static void TearDownTestSuite() {
     if (engine) engClose(engine);
@@ -68,8 +68,7 @@ TEST_P(RoundTrip, GivesBackTheSameMatrix) {
   mxArray *sent = filledMatrix(c.m, c.n, c.complex);
   ASSERT_EQ(engPutVariable(engine, "rt", sent), 0);
   EXPECT_EQ(eval("printf('%d %d %d', size(rt, 1), size(rt, 2), isreal(rt))"),
-            std::to_string(c.m) + " " + std::to_string(c.n) + " " +
-                (c.complex && c.m * c.n > 0 ? "0" : "1"));
+            std::to_string(c.m) + " " + std::to_string(c.n) + " " + (c.complex ? "0" : "1"));
   mxArray *got = engGetVariable(engine, "rt");
   ASSERT_NE(got, nullptr);
   EXPECT_TRUE(mxIsDouble(got));
@@ -78,8 +77,8 @@ TEST_P(RoundTrip, GivesBackTheSameMatrix) {
   EXPECT_EQ(mxGetNumberOfDimensions(got), 2u);
   const mwSize count = c.m * c.n;
   EXPECT_EQ(std::memcmp(mxGetPr(got), mxGetPr(sent), count * sizeof(double)), 0);
-  // Octave narrows an all-zero-imaginary or empty complex value to real.
-  if (c.complex && count > 0) {
+  EXPECT_EQ(mxIsComplex(got), c.complex);
+  if (c.complex) {
     ASSERT_TRUE(mxIsComplex(got));
     EXPECT_EQ(std::memcmp(mxGetPi(got), mxGetPi(sent), count * sizeof(double)), 0);
   }
@@ -96,6 +95,63 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RoundTrip,
                                            ShapeCase{4, 1, true}, ShapeCase{3, 5, true},
                                            ShapeCase{0, 2, true}, ShapeCase{300, 700, false},
                                            ShapeCase{257, 300, true}));
+
+// Octave keeps a value complex when every imaginary part is zero (complex() makes such
+// values, iscomplex tells), so a round trip must not narrow it to real, empty or not.
+struct ZeroImaginaryCase {
+  const char *what;
+  mxClassID classId;
+  mwSize m, n;
+};
+
+class ZeroImaginary : public Transfer, public ::testing::WithParamInterface<ZeroImaginaryCase> {};
+
+TEST_P(ZeroImaginary, StaysComplexBothWays) {
+  const ZeroImaginaryCase c = GetParam();
+  mxArray *sent = mxCreateNumericMatrix(c.m, c.n, c.classId, mxCOMPLEX);
+  ASSERT_NE(sent, nullptr);
+  const std::size_t bytes = c.m * c.n * mxGetElementSize(sent);
+  for (std::size_t i = 0; i < bytes; ++i) static_cast<char *>(mxGetData(sent))[i] = 0;
+  if (c.m * c.n > 0) {
+    if (c.classId == mxSINGLE_CLASS) static_cast<float *>(mxGetData(sent))[0] = 3;
+    else mxGetPr(sent)[0] = 3;
+  }
+  ASSERT_EQ(engPutVariable(engine, "z", sent), 0) << c.what;
+  EXPECT_EQ(eval("printf('%d %s', iscomplex(z), class(z))"),
+            std::string("1 ") + mxGetClassName(sent)) << c.what;
+  // And back from Octave, where complex() made it, then in again.
+  eval(std::string("z = complex(") + mxGetClassName(sent) + "(zeros(" + std::to_string(c.m) +
+       ", " + std::to_string(c.n) + ")), 0);");
+  mxArray *got = engGetVariable(engine, "z");
+  ASSERT_NE(got, nullptr) << c.what;
+  EXPECT_TRUE(mxIsComplex(got)) << c.what;
+  EXPECT_EQ(mxGetClassID(got), c.classId) << c.what;
+  ASSERT_EQ(engPutVariable(engine, "back", got), 0) << c.what;
+  EXPECT_EQ(eval("printf('%d %d', iscomplex(back), isequal(size(back), size(z)))"), "1 1")
+      << c.what;
+  mxDestroyArray(sent);
+  mxDestroyArray(got);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ZeroImaginary,
+    ::testing::Values(ZeroImaginaryCase{"double scalar", mxDOUBLE_CLASS, 1, 1},
+                      ZeroImaginaryCase{"double matrix", mxDOUBLE_CLASS, 2, 3},
+                      ZeroImaginaryCase{"empty double 0x3", mxDOUBLE_CLASS, 0, 3},
+                      ZeroImaginaryCase{"single scalar", mxSINGLE_CLASS, 1, 1},
+                      ZeroImaginaryCase{"empty single 0x3", mxSINGLE_CLASS, 0, 3}));
+
+TEST_F(Transfer, ZeroImaginarySparseStaysComplexBothWays) {
+  eval("zs = complex(sparse([3 0; 0 0]), sparse(2, 2));");
+  mxArray *got = engGetVariable(engine, "zs");
+  ASSERT_NE(got, nullptr);
+  EXPECT_TRUE(mxIsSparse(got));
+  EXPECT_TRUE(mxIsComplex(got));
+  ASSERT_EQ(engPutVariable(engine, "back", got), 0) << engLastError(engine);
+  EXPECT_EQ(eval("printf('%d %d %d', iscomplex(back), issparse(back), isequal(back, zs))"),
+            "1 1 1");
+  mxDestroyArray(got);
+}
 
 TEST_F(Transfer, SpecialValuesSurvive) {
   mxArray *sent = mxCreateDoubleMatrix(1, 5, mxREAL);

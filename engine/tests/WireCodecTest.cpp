@@ -132,18 +132,20 @@ std::vector<unsigned char> encoded(const Value &value) {
 
 struct DecodeResult {
   bool ok;
+  wire::DecodeStatus status;
   std::string error;
   std::uint64_t left;
   std::size_t allocated;
 };
 
-DecodeResult decodeBytes(const std::vector<unsigned char> &bytes, Value &out) {
+DecodeResult decodeBytes(const std::vector<unsigned char> &bytes, Value &out,
+                         wire::Allocator &allocator = wire::heapAllocator()) {
   wire::MemorySource source(bytes.data(), bytes.size());
   std::uint64_t left = bytes.size();
   std::string error;
   const std::size_t before = allocatedBytes;
-  const bool ok = wire::decode(source, left, wire::heapAllocator(), out, error);
-  return {ok, error, left, allocatedBytes - before};
+  const wire::DecodeStatus status = wire::decode(source, left, allocator, out, error);
+  return {status == wire::DecodeStatus::Ok, status, error, left, allocatedBytes - before};
 }
 
 void expectSame(const Value &a, const Value &b, const std::string &where) {
@@ -290,6 +292,7 @@ TEST_P(Malformed, IsACleanErrorThatAllocatesNoMoreThanArrived) {
   Value out;
   const DecodeResult result = decodeBytes(c.bytes, out);
   EXPECT_FALSE(result.ok) << c.what;
+  EXPECT_EQ(result.status, wire::DecodeStatus::Malformed) << c.what;
   EXPECT_FALSE(result.error.empty()) << c.what;
   // Values, names and blocks together stay within a small multiple of what arrived.
   EXPECT_LE(result.allocated, 16 * c.bytes.size() + 4096) << c.what;
@@ -343,7 +346,25 @@ TEST(WireCodec, EveryTruncationIsAnError) {
     Value out;
     const DecodeResult result = decodeBytes(cut, out);
     ASSERT_FALSE(result.ok) << size;
+    ASSERT_EQ(result.status, wire::DecodeStatus::Malformed) << size;
     ASSERT_LE(result.allocated, 16 * whole.size() + 4096) << size;
+  }
+}
+
+// A receiver with no memory for a well-formed value learns so from the status, whatever the
+// message says, and can skip the rest of the frame.
+TEST(WireCodec, RunningOutOfMemoryIsAStatusOfItsOwn) {
+  class NoMemory : public wire::Allocator {
+  public:
+    void *allocate(std::size_t) override { return nullptr; }
+    void release(void *, std::size_t) override {}
+  } noMemory;
+  const Value values[] = {plain(ClassId::Double, {2, 1}, doubles({1, 2})), nested()};
+  for (const Value &value : values) {
+    Value out;
+    const DecodeResult result = decodeBytes(encoded(value), out, noMemory);
+    EXPECT_EQ(result.status, wire::DecodeStatus::OutOfMemory) << result.error;
+    EXPECT_FALSE(result.error.empty());
   }
 }
 
@@ -362,7 +383,8 @@ TEST(WireCodec, TextsAreBoundedByTheirLimitAndTheFrame) {
     std::uint64_t left = c.bytes.size();
     std::string got, error;
     const std::size_t before = allocatedBytes;
-    EXPECT_EQ(wire::decodeText(source, left, c.limit, got, error), c.ok) << error;
+    EXPECT_EQ(wire::decodeText(source, left, c.limit, got, error) == wire::DecodeStatus::Ok, c.ok)
+        << error;
     EXPECT_LE(allocatedBytes - before, (std::size_t(1) << 20) + 4096);
   }
 }

@@ -113,6 +113,10 @@ public:
 
   bool node(Value &value, std::uint32_t depth);
   bool text(std::size_t maxLength, std::string &text);
+  // What ended the decode; Ok while nothing has failed.
+  DecodeStatus status(bool ok) const {
+    return ok ? DecodeStatus::Ok : _outOfMemory ? DecodeStatus::OutOfMemory : DecodeStatus::Malformed;
+  }
 
 private:
   bool failed(const std::string &message) { return fail(_error, message); }
@@ -129,6 +133,7 @@ private:
   std::uint64_t &_left;
   Allocator &_allocator;
   std::string &_error;
+  bool _outOfMemory{false};
 };
 
 bool Decoder::read(void *buffer, std::uint64_t size) {
@@ -152,7 +157,10 @@ bool Decoder::block(Block &block, std::uint64_t size, bool mayBorrow) {
     return skipPadding(size);
   }
   block = Block::allocated(_allocator, static_cast<std::size_t>(size));
-  if (!block.data()) return failed("out of memory");
+  if (!block.data()) {
+    _outOfMemory = true;
+    return failed("out of memory");
+  }
   return read(block.data(), size) && skipPadding(size);
 }
 
@@ -332,14 +340,16 @@ bool MemorySource::read(void *buffer, std::size_t size) {
   return true;
 }
 
-bool decode(Source &in, std::uint64_t &left, Allocator &allocator, Value &out,
-            std::string &error) {
-  return Decoder(in, left, allocator, error).node(out, 0);
+DecodeStatus decode(Source &in, std::uint64_t &left, Allocator &allocator, Value &out,
+                    std::string &error) {
+  Decoder decoder(in, left, allocator, error);
+  return decoder.status(decoder.node(out, 0));
 }
 
-bool decodeText(Source &in, std::uint64_t &left, std::size_t maxLength, std::string &text,
-                std::string &error) {
-  return Decoder(in, left, heapAllocator(), error).text(maxLength, text);
+DecodeStatus decodeText(Source &in, std::uint64_t &left, std::size_t maxLength,
+                        std::string &text, std::string &error) {
+  Decoder decoder(in, left, heapAllocator(), error);
+  return decoder.status(decoder.text(maxLength, text));
 }
 
 } // namespace wire

@@ -86,16 +86,22 @@ private:
   std::size_t _left;
 };
 
+// How a decode ended. A message says more for every status but Ok.
+enum class DecodeStatus {
+  Ok,
+  Malformed,    // breaks a limit or the layout, or the input ended early
+  OutOfMemory,  // well formed so far, but the allocator ran out: what is left can be skipped
+};
+
 // Reads one value of at most `left` bytes, counting down what it consumed. Every count is
 // checked against what is left of the frame before anything is allocated, so a forged
-// frame costs at most memory in proportion to its length. False, with a message, on a
-// malformed value, on end of input, or when allocator runs out (message "out of memory").
-bool decode(Source &in, std::uint64_t &left, Allocator &allocator, Value &out,
-            std::string &error);
+// frame costs at most memory in proportion to its length.
+DecodeStatus decode(Source &in, std::uint64_t &left, Allocator &allocator, Value &out,
+                    std::string &error);
 
 // A text of at most maxLength bytes as appendText lays it out.
-bool decodeText(Source &in, std::uint64_t &left, std::size_t maxLength, std::string &text,
-                std::string &error);
+DecodeStatus decodeText(Source &in, std::uint64_t &left, std::size_t maxLength,
+                        std::string &text, std::string &error);
 
 } // namespace wire
 } // namespace tellurix

@@ -5,6 +5,7 @@
 #define TELLURIX_WIRE_VALUE_H
 
 #include "ClassTable.h"
+#include "EngineFacts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -76,7 +77,7 @@ struct Value {
 
 // The limits both ends keep, named once.
 constexpr std::uint32_t kMaxDims = 64;
-constexpr std::size_t kMaxNameLength = 63;        // workspace and field names (namelengthmax)
+constexpr std::size_t kMaxNameLength = TELLURIX_MAX_NAME_LENGTH;  // workspace and field names
 constexpr std::size_t kMaxClassNameLength = 256;  // longer names are cut when sent
 constexpr std::size_t kMaxFunctionNameLength = 4096;
 constexpr std::uint32_t kMaxDepth = 256;          // cells and structs inside each other

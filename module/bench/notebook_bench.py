@@ -15,7 +15,7 @@ from jupyter_client.kernelspec import NoSuchKernel
 from jupyter_client.manager import start_new_kernel
 
 TARGET = 20.0
-# (kernel spec name, what it is, the cell, warm-up cells, measured cells)
+# (kernelspec name, what it is, the cell, warm-up cells, measured cells)
 KERNELS = [("tellurix-octave", "tellurix kernel", "x = 1;", 10, 200),
            ("octave", "python3-octave-kernel", "x = 1;", 3, 30),
            ("python3", "IPython kernel, `pass`", "pass", 10, 200)]
@@ -46,12 +46,12 @@ def median_round_trip(name, cell, warm_up, repeats):
 
 
 def private_jupyter_dirs(root):
-    """Our kernel's spec in a private folder, and nothing written under HOME."""
+    """Our kernelspec in a private folder, and nothing written under HOME."""
     spec_dir = root / "kernels" / "tellurix-octave"
     spec_dir.mkdir(parents=True)
-    spec = {"argv": [sys.executable, "-m", "tellurix_kernel", "-f", "{connection_file}"],
+    kernel_json = {"argv": [sys.executable, "-m", "tellurix_kernel", "-f", "{connection_file}"],
             "display_name": "Octave (tellurix)", "language": "octave"}
-    (spec_dir / "kernel.json").write_text(json.dumps(spec))
+    (spec_dir / "kernel.json").write_text(json.dumps(kernel_json))
     os.environ.update(JUPYTER_PATH=str(root), JUPYTER_DATA_DIR=str(root / "data"),
                       JUPYTER_RUNTIME_DIR=str(root / "runtime"),
                       JUPYTER_CONFIG_DIR=str(root / "config"), IPYTHONDIR=str(root / "ipython"),
@@ -68,7 +68,7 @@ def main():
             try:
                 medians[name] = median_round_trip(name, cell, warm_up, repeats)
             except NoSuchKernel:
-                print(f"{what:<24} not installed (kernel spec {name!r}): no comparison")
+                print(f"{what:<24} not installed (kernelspec {name!r}): no comparison")
                 continue
             print(f"{what:<24} {medians[name]:10.2f} ms median of {repeats} ({cell})")
         if {"octave", "tellurix-octave"} <= set(medians):

@@ -66,9 +66,11 @@ class Session:
     def alive(self) -> bool: ...
     def eval(self, statement: str, /, *, timeout: float | None = None,
              figures: bool = False) -> Optional[List["Picture"]]:
-        """Runs the statement; with figures=True returns figures(close=True) after it."""
-    def figures(self, close: bool = True) -> List["Picture"]:
-        """Every open figure as a Picture, lowest number first; closed afterwards if close."""
+        """Runs the statement; with figures=True returns figures(close=True) after it, the
+        timeout covering the drawing too."""
+    def figures(self, close: bool = True, *, timeout: float | None = None) -> List["Picture"]:
+        """Every open figure as a Picture, lowest number first; closed afterwards if close.
+        After timeout seconds the drawing is interrupted and TimeoutError raised."""
     def get(self, name: str, /) -> Any: ...
     def put(self, name: str, value: Any, /) -> None: ...
     def call(self, function: str, /, *args: Any, nargout: int = 1,

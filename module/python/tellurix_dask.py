@@ -22,6 +22,8 @@ from distributed import WorkerPlugin, get_worker
 
 import tellurix
 
+__all__ = ["register", "session", "evaluate", "SessionPlugin"]
+
 PLUGIN_NAME = "tellurix-session"
 # Output names go into a `clear` statement, so only plain identifiers are let through.
 OCTAVE_NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
@@ -33,28 +35,41 @@ class SessionPlugin(WorkerPlugin):
     name = PLUGIN_NAME
 
     def __init__(self, start: str = ""):
-        # Only the start string travels to the workers; the handle and lock are made there.
+        # Only the start string travels to the workers; the session and lock are made there.
         self.start = start
 
     def setup(self, worker) -> None:
         self._lock = threading.Lock()
-        self._handle = tellurix.open(self.start)
+        self._holder = None  # the thread whose task has the session
+        self._session = tellurix.Session(self.start)
         if not self.start:
             tellurix.warm_up()  # only the bundled local server is kept ready
 
     def teardown(self, worker) -> None:
         # Waits for a task still using the session, so close never cuts a statement short.
         with self._lock:
-            if self._handle is not None:
-                tellurix.close(self._handle)
-                self._handle = None
+            if self._session is not None:
+                self._session.close()
+                self._session = None
 
     @contextmanager
-    def borrow(self) -> Iterator[int]:
+    def borrow(self) -> Iterator[tellurix.Session]:
+        if self._holder == threading.get_ident():
+            # The lock is this very task's: waiting for it would wait for ever.
+            raise RuntimeError("this task already has the worker's tellurix session: use the "
+                               "one session() gave instead of asking again")
         with self._lock:
-            if self._handle is None:
+            if self._session is None:
                 raise RuntimeError("this worker's tellurix session is closed")
-            yield self._handle
+            if not self._session.alive:
+                # An earlier task ended the engine (exit, a crash): this one gets a new one.
+                self._session.close()
+                self._session = tellurix.Session(self.start)
+            self._holder = threading.get_ident()
+            try:
+                yield self._session
+            finally:
+                self._holder = None
 
 
 def register(client, start: str = "") -> None:
@@ -63,36 +78,51 @@ def register(client, start: str = "") -> None:
 
 
 @contextmanager
-def session() -> Iterator[int]:
-    """The current worker's session handle, for this task alone while the block runs.
-
-    A worker with several threads runs several tasks at once; the session serves one at a time.
-    """
+def _borrowed() -> Iterator[tellurix.Session]:
     try:
         plugin = get_worker().plugins[PLUGIN_NAME]
     except (ValueError, KeyError):
         raise RuntimeError("no tellurix session here: call tellurix_dask.register(client) and "
                            "use session() inside a task") from None
-    with plugin.borrow() as handle:
-        yield handle
+    with plugin.borrow() as borrowed:
+        yield borrowed
+
+
+@contextmanager
+def session() -> Iterator[int]:
+    """The current worker's session handle, for this task alone while the block runs.
+
+    A worker with several threads runs several tasks at once; the session serves one at a time.
+    Asking again inside the block raises RuntimeError. A session whose engine an earlier task
+    ended is replaced by a new one.
+    """
+    with _borrowed() as borrowed:
+        yield borrowed.handle
 
 
 def evaluate(statement: str, inputs: Mapping[str, Any],
              outputs: Union[str, Sequence[str]]) -> Union[Any, Tuple[Any, ...]]:
     """Puts the inputs, runs the statement and gets the outputs in this worker's session.
 
-    One output name gives its value, a sequence of names a tuple. The outputs are cleared
-    first, so a failing statement raises instead of returning what an earlier task left.
+    Values go both ways as a tellurix.Session moves them, every class kept (int32 stays int32,
+    cells and structs arrive whole). One output name gives its value, a sequence of names a
+    tuple. A failing statement raises its EngineError; one that ends the engine raises
+    EngineGone, and the next task gets a new session. The outputs are cleared first, so
+    nothing an earlier task left is returned.
     """
     names = (outputs,) if isinstance(outputs, str) else tuple(outputs)
     for name in names:
         if not OCTAVE_NAME.fullmatch(name):
             raise ValueError(f"not an Octave variable name: {name!r}")
-    with session() as handle:
+    with _borrowed() as borrowed:
         for name, value in inputs.items():
-            tellurix.put(handle, name, value)
+            borrowed[name] = value
         if names:
-            tellurix.eval(handle, "clear " + " ".join(names))
-        tellurix.eval(handle, statement)
-        values = tuple(tellurix.get(handle, name) for name in names)
+            borrowed.call("clear", *names, nargout=0)
+        borrowed.eval(statement)
+        if not borrowed.alive:
+            gone = tellurix.EngineGone("the statement ended the engine")
+            gone.message, gone.identifier = gone.args[0], ""
+            raise gone
+        values = tuple(borrowed[name] for name in names)
     return values[0] if isinstance(outputs, str) else values

@@ -24,6 +24,9 @@ from IPython.display import display
 import tellurix
 from tellurix_kernel.session_cells import drawn_figures, error_line, start_session
 
+__all__ = ["OctaveMagics", "OctaveError", "OctaveInterrupt", "load_ipython_extension",
+           "unload_ipython_extension"]
+
 # Options lead the magic's line; what follows on a line magic is Octave code, kept verbatim
 # (quotes and all), so no shell-like splitting of the whole line.
 OPTION = re.compile(r"\s*(-i|--input|-o|--output|-s|--size)(?:\s+|=)(\S+)")
@@ -166,6 +169,7 @@ class OctaveMagics(Magics):
             raise failure
 
 def load_ipython_extension(shell) -> None:
+    """Gives the shell %octave and %%octave; the session starts at their first use."""
     shell.register_magics(OctaveMagics(shell))
 
 

@@ -2,12 +2,12 @@
    complex128 go through our own tiled copy; every other numeric type is converted by
    NumPy's casting loops straight into the matrix's parts, seen as a Fortran-order array. */
 #include "from_python.h"
+#include "messages.h"
 
 #include <stdint.h>
 
 #include "available_memory.h"
 #include "column_major.h"
-#include "errors.h"
 #include "grid_copy.h"
 
 /* Part block of the matrix as a writable float64 array shaped like `like`, column-major. */
@@ -74,23 +74,18 @@ static int fill_parts(mxArray *matrix, PyArrayObject *array, size_t rows, size_t
     return cast_into(real, array);
 }
 
-mxArray *array_to_matrix(PyArrayObject *array)
-{
-    return array_to_matrix_for(array, NULL);
-}
-
 mxArray *array_to_matrix_for(PyArrayObject *array, Engine *engine)
 {
     int rank = PyArray_NDIM(array);
     if (rank > 2) {
-        set_error_plain("Only 1D or 2D arrays are currently supported");
+        raise_message(MESSAGE_PUT_RANK);
         return NULL;
     }
     int type = PyArray_TYPE(array);
     /* Booleans, integers, floats and complex of every width; not objects, strings, void,
        dates or user types. */
     if (!PyTypeNum_ISNUMBER(type)) {
-        set_error_formatted(PyExc_RuntimeError, "Non-numeric array types not supported");
+        raise_message(MESSAGE_PUT_NON_NUMERIC);
         return NULL;
     }
     /* A rank-0 array is a 1-by-1 matrix, a vector of length k a k-by-1 column. */
@@ -111,7 +106,7 @@ mxArray *array_to_matrix_for(PyArrayObject *array, Engine *engine)
     if (!too_large && matrix == NULL)
         matrix = mxCreateDoubleMatrix(rows, cols, complexity);
     if (matrix == NULL) {
-        set_error_plain("Out of MATLAB memory");
+        raise_message(MESSAGE_OUT_OF_MATLAB_MEMORY);
         return NULL;
     }
     if (rows * cols > 0 && fill_parts(matrix, array, rows, cols) < 0) {

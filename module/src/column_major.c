@@ -1,7 +1,6 @@
 /* Shapes and element order between NumPy and the engine. */
 #include "column_major.h"
 
-#include "errors.h"
 
 npy_intp column_major_offset(PyArrayObject *array, npy_intp k)
 {

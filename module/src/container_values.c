@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "column_major.h"
-#include "errors.h"
+#include "python_text.h"
 
 /* Converts each element and sets it into matrix's slot k: set(matrix, k, element). */
 typedef void (*slot_setter)(mxArray *matrix, mwIndex k, int field, mxArray *element);
@@ -148,6 +148,8 @@ mxArray *dict_to_struct(PyObject *dict, tellurix_state *state)
     return record;
 }
 
+/* Each element's fields are read from the element itself (a NumPy record), so a sub-array
+   field gives its whole sub-array, not one number of it, and a numeric field its NumPy type. */
 mxArray *record_array_to_struct(PyArrayObject *array, tellurix_state *state)
 {
     PyObject *names = PyArray_DESCR(array)->names;
@@ -157,22 +159,20 @@ mxArray *record_array_to_struct(PyArrayObject *array, tellurix_state *state)
     if (record == NULL)
         return NULL;
     npy_intp count = PyArray_SIZE(array);
-    for (Py_ssize_t f = 0; f < PyTuple_GET_SIZE(names); ++f) {
-        PyArrayObject *field = (PyArrayObject *)PyObject_GetItem((PyObject *)array,
-                                                                 PyTuple_GET_ITEM(names, f));
-        for (npy_intp k = 0; field != NULL && k < count; ++k) {
-            PyObject *item = PyArray_GETITEM(field, PyArray_BYTES(field) + column_major_offset(field, k));
-            int status = item == NULL ? -1
-                                      : convert_into(record, (mwIndex)k, (int)f, item, set_field, state);
+    for (npy_intp k = 0; k < count; ++k) {
+        PyObject *element = PyArray_Scalar(PyArray_BYTES(array) + column_major_offset(array, k),
+                                           PyArray_DESCR(array), (PyObject *)array);
+        int status = element == NULL ? -1 : 0;
+        for (Py_ssize_t f = 0; status == 0 && f < PyTuple_GET_SIZE(names); ++f) {
+            PyObject *item = PyObject_GetItem(element, PyTuple_GET_ITEM(names, f));
+            status = item == NULL ? -1 : convert_into(record, (mwIndex)k, (int)f, item, set_field, state);
             Py_XDECREF(item);
-            if (status < 0)
-                Py_CLEAR(field);
         }
-        if (field == NULL) {
+        Py_XDECREF(element);
+        if (status < 0) {
             mxDestroyArray(record);
             return NULL;
         }
-        Py_DECREF(field);
     }
     return record;
 }

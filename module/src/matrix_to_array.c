@@ -1,19 +1,15 @@
 /* Double matrix to NumPy array: one pass from the column-major parts into the row-major
    array (real and imaginary halves of a complex element side by side). */
 #include "numpy_api.h"
+#include "messages.h"
 #include "to_python.h"
 
-#include "errors.h"
 #include "grid_copy.h"
 
 PyObject *matrix_to_array(const mxArray *matrix)
 {
-    if (!tellurix_numpy_ready()) {
-        set_error_plain("Unable to perform this function without NumPy installed");
-        return NULL;
-    }
     if (mxGetNumberOfDimensions(matrix) > 2) {
-        set_error_formatted(PyExc_RuntimeError, "Only 1-D and 2-D arrays are currently supported");
+        raise_message(MESSAGE_GET_RANK);
         return NULL;
     }
     const mwSize *dims = mxGetDimensions(matrix);

@@ -3,25 +3,11 @@
 #define TELLURIX_OWNS_ARRAY_API
 #include "numpy_api.h"
 
-#include "engine_call.h"
+#include "call_runner.h"
 #include "idle_engines.h"
+#include "module_functions.h"
 #include "module_state.h"
-#include "sessions.h"
-#include "transfer.h"
 #include "version.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-/* The module keeps no per-thread state, so thread start and exit need not reach it. */
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
-{
-    (void)reserved;
-    if (reason == DLL_PROCESS_ATTACH)
-        DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
-#endif
 
 PyDoc_STRVAR(open_doc,
 "handle open([str]) : Opens a MATLAB engine session\n\nThis function returns a handle to a new MATLAB engine session.\nThe optional 'str' parameter determines how MATLAB is started.\nIf empty or not specified, the session is started by executing\nthe simple command 'matlab'. Other options include specifying\na host name or a verbatim string to use to invoke the MATLAB\nprogram. See the engOpen() documentation in the MATLAB API\nreference for more information.\n");
@@ -102,7 +88,7 @@ struct PyModuleDef tellurix_module = {
 
 PyMODINIT_FUNC PyInit_tellurix(void)
 {
-    engine_call_note_main_thread();
+    call_runner_note_main_thread();
     PyObject *module = PyModule_Create(&tellurix_module);
     if (module == NULL)
         return NULL;

@@ -99,12 +99,3 @@ PyObject *raise_engine_error(tellurix_state *state, int gone, const char *messag
     Py_XDECREF(text);
     return NULL;
 }
-
-PyObject *raise_last_engine_error(tellurix_state *state, Engine *session, const char *fallback)
-{
-    if (!engIsAlive(session))
-        return raise_engine_error(state, 1, "the engine has died", "");
-    const char *message = engLastError(session);
-    return raise_engine_error(state, 0, message[0] != '\0' ? message : fallback,
-                              engLastErrorIdentifier(session));
-}

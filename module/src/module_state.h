@@ -28,8 +28,5 @@ void module_state_clear(tellurix_state *state);
 /* Raises EngineError (or EngineGone) carrying message and identifier; returns NULL. */
 PyObject *raise_engine_error(tellurix_state *state, int gone, const char *message,
                              const char *identifier);
-/* Raises what the session's last failed call says: EngineGone when the engine is no longer
-   alive, EngineError with its message otherwise (fallback when it has none). */
-PyObject *raise_last_engine_error(tellurix_state *state, Engine *session, const char *fallback);
 
 #endif

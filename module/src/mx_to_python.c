@@ -24,10 +24,6 @@ static PyObject *convert(const mxArray *array, tellurix_state *state)
 
 PyObject *mx_to_python(const mxArray *array, tellurix_state *state)
 {
-    if (!tellurix_numpy_ready()) {
-        PyErr_SetString(PyExc_RuntimeError, "Unable to perform this function without NumPy installed");
-        return NULL;
-    }
     if (Py_EnterRecursiveCall(" while converting a value from the engine"))
         return NULL;
     PyObject *value = convert(array, state);

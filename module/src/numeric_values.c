@@ -2,10 +2,10 @@
    2-D doubles go through the tiled copy; everything else through NumPy's own casting copy
    between the array and a column-major view of the engine's block. */
 #include "value_conversion.h"
+#include "messages.h"
 
 #include "available_memory.h"
 #include "column_major.h"
-#include "errors.h"
 #include "grid_copy.h"
 
 typedef struct {
@@ -186,7 +186,7 @@ mxArray *python_scalar_to_mx(PyObject *value)
             array = (PyArrayObject *)PyArray_FROMANY(value, NPY_UINT64, 0, 0, 0);
         else {
             PyErr_Clear();
-            PyErr_SetString(PyExc_OverflowError, "int too large for the engine's integers");
+            raise_message(MESSAGE_INT_TOO_LARGE);
             return NULL;
         }
     } else {

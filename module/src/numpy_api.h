@@ -14,7 +14,4 @@
 #endif
 #include <numpy/arrayobject.h>
 
-/* Null until the import filled NumPy's API table. */
-#define tellurix_numpy_ready() (tellurix_ARRAY_API != NULL)
-
 #endif

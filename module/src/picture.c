@@ -1,6 +1,7 @@
 /* tellurix.Picture: PNG bytes with their pixel size, shown inline by IPython and Jupyter
    (_repr_png_) and written to a file by save(). */
 #include "picture.h"
+#include "messages.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -33,7 +34,7 @@ static int read_png_size(PyObject *png, unsigned long *width, unsigned long *hei
     const unsigned char *data = (const unsigned char *)PyBytes_AS_STRING(png);
     if (PyBytes_GET_SIZE(png) < header_length || memcmp(data, png_signature, 8) != 0 ||
         memcmp(data + ihdr_tag_at, "IHDR", 4) != 0) {
-        PyErr_SetString(PyExc_ValueError, "Picture: the bytes are not a PNG file");
+        raise_message(MESSAGE_NOT_PNG);
         return 0;
     }
     *width = big_endian_32(data + width_at);

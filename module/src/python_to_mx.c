@@ -1,7 +1,7 @@
 /* Python values to engine arrays: one table of what each Python type becomes.
      None -> [] (0-by-0 double); bool -> logical; int -> int64 (uint64 above its range);
      float -> double; complex -> complex double; str, bytes -> char row;
-     dict -> 1-by-1 struct; CellRow, CellColumn -> 1-by-N, N-by-1 cell;
+     dict -> 1-by-1 struct (a SciPy dok_matrix, a dict too, is sparse); CellRow, CellColumn -> 1-by-N, N-by-1 cell;
      list, tuple -> a matrix when NumPy makes a numeric array of it, else a 1-by-N cell;
      NumPy arrays and scalars, and objects NumPy makes arrays of (__array__,
        __array_interface__): numeric and bool -> their class; str, bytes -> char;
@@ -49,8 +49,14 @@ static mxArray *convert(PyObject *value, tellurix_state *state)
         return python_scalar_to_mx(value);
     if (PyUnicode_Check(value) || PyBytes_Check(value))
         return text_to_mx(value);
-    if (PyDict_Check(value))
+    int is_sparse = 0;
+    if (PyDict_Check(value)) {
+        /* SciPy's dok_matrix is a dict: sparse matrices come before mappings. */
+        mxArray *sparse = PyDict_CheckExact(value) ? NULL : sparse_to_mx(value, &is_sparse);
+        if (is_sparse || PyErr_Occurred())
+            return sparse;
         return dict_to_struct(value, state);
+    }
     if (PyObject_TypeCheck(value, (PyTypeObject *)state->cell_row_type))
         return sequence_to_cell(value, 0, state);
     if (PyObject_TypeCheck(value, (PyTypeObject *)state->cell_column_type))
@@ -65,7 +71,6 @@ static mxArray *convert(PyObject *value, tellurix_state *state)
         Py_XDECREF(array);
         return matrix;
     }
-    int is_sparse = 0;
     mxArray *sparse = sparse_to_mx(value, &is_sparse);
     if (is_sparse || PyErr_Occurred())
         return sparse;
@@ -88,10 +93,6 @@ static _Thread_local unsigned conversion_depth;
 
 mxArray *python_to_mx(PyObject *value, tellurix_state *state)
 {
-    if (!tellurix_numpy_ready()) {
-        PyErr_SetString(PyExc_RuntimeError, "Unable to perform this function without NumPy installed");
-        return NULL;
-    }
     if (conversion_depth > ENG_MAX_DEPTH) {
         char message[80];
         PyOS_snprintf(message, sizeof message, "values nested deeper than %d levels", ENG_MAX_DEPTH);

@@ -1,5 +1,6 @@
 /* Session.figures: __engine_figures__ in the engine renders, call() brings the bytes. */
 #include "session_figures.h"
+#include "messages.h"
 
 #include "picture.h"
 
@@ -9,7 +10,7 @@ static PyObject *picture_of_entry(PyObject *picture_type, PyObject *entry)
     PyObject *png = PyDict_Check(entry) ? PyDict_GetItemString(entry, "png") : NULL;
     PyObject *number = PyDict_Check(entry) ? PyDict_GetItemString(entry, "number") : NULL;
     if (png == NULL || number == NULL) {
-        PyErr_SetString(PyExc_RuntimeError, "__engine_figures__ gave an entry without png or number");
+        raise_message(MESSAGE_FIGURE_ENTRY);
         return NULL;
     }
     PyObject *whole_number = PyNumber_Long(number);  /* Octave's numbers are doubles */
@@ -20,10 +21,23 @@ static PyObject *picture_of_entry(PyObject *picture_type, PyObject *entry)
     return picture;
 }
 
-PyObject *session_figures(PyObject *session, PyObject *picture_type, int close_them)
+/* session.call("__engine_figures__", close_them, timeout=timeout) */
+static PyObject *render(PyObject *session, int close_them, PyObject *timeout)
 {
-    PyObject *found = PyObject_CallMethod(session, "call", "sO", "__engine_figures__",
-                                          close_them ? Py_True : Py_False);
+    PyObject *call = PyObject_GetAttrString(session, "call");
+    PyObject *args = Py_BuildValue("(sO)", "__engine_figures__", close_them ? Py_True : Py_False);
+    PyObject *kwargs = Py_BuildValue("{sO}", "timeout", timeout);
+    PyObject *found = call && args && kwargs ? PyObject_Call(call, args, kwargs) : NULL;
+    Py_XDECREF(call);
+    Py_XDECREF(args);
+    Py_XDECREF(kwargs);
+    return found;
+}
+
+PyObject *session_figures(PyObject *session, PyObject *picture_type, int close_them,
+                          PyObject *timeout)
+{
+    PyObject *found = render(session, close_them, timeout);
     if (found == NULL)
         return NULL;
     PyObject *entries = PySequence_Fast(found, "__engine_figures__ gave no list");

@@ -1,12 +1,12 @@
 /* Handles are positions in a growing array: handle h lives in slot h - 1, slots are never
    reused, so a stale handle can only ever find an empty slot, never another session. */
 #include "session_table.h"
+#include "messages.h"
 
 #include <limits.h>
 #include <unistd.h>
 #include <Python.h>
 
-#include "errors.h"
 
 struct session {
     Engine *engine;
@@ -14,6 +14,7 @@ struct session {
     unsigned long holder;
     int users;  /* calls in progress */
     int closed; /* close() was called: the engine ends when the last call returns */
+    int abandoned; /* given up after an interrupt it did not answer */
 };
 
 static session **slots;
@@ -56,7 +57,7 @@ int session_table_reserve(void)
         return 0;
     if (issued == INT_MAX) {
         /* Handles are never reused, so after INT_MAX of them no session can be started. */
-        set_error_formatted(PyExc_RuntimeError, "Unable to start MATLAB engine");
+        raise_message(MESSAGE_START_FAILED);
         return -1;
     }
     int grown = capacity < 16 ? 16 : (capacity > INT_MAX / 2 ? INT_MAX : capacity * 2);
@@ -92,7 +93,7 @@ static session *find(int handle)
 {
     forget_parent_sessions();
     if (handle < 1 || handle > issued || slots[handle - 1] == NULL) {
-        set_error_plain("Invalid MATLAB engine handle");
+        raise_message(MESSAGE_INVALID_HANDLE);
         return NULL;
     }
     return slots[handle - 1];
@@ -119,6 +120,10 @@ PyThread_type_lock session_lock(const session *s) { return s->lock; }
 unsigned long session_holder(const session *s) { return s->holder; }
 
 void session_set_holder(session *s, unsigned long thread) { s->holder = thread; }
+
+void session_mark_abandoned(session *s) { s->abandoned = 1; }
+
+int session_abandoned(const session *s) { return s->abandoned; }
 
 int session_close(int handle, int *status)
 {

@@ -21,11 +21,14 @@ int session_table_add(Engine *engine);
 session *session_acquire(int handle);
 void session_release(session *s);
 Engine *session_engine(const session *s);
-/* The lock that serialises calls on the session (see engine_call.h), and the thread that
+/* The lock that serialises calls on the session (see call_runner.h), and the thread that
    holds it (0 when none). */
 PyThread_type_lock session_lock(const session *s);
 unsigned long session_holder(const session *s);
 void session_set_holder(session *s, unsigned long thread);
+/* The session was given up because its engine did not answer an interrupt (it is dead). */
+void session_mark_abandoned(session *s);
+int session_abandoned(const session *s);
 /* Forgets handle at once and ends its engine once no call uses it any more. -1 with
    "Invalid MATLAB engine handle" set; otherwise engClose's result (0 when deferred). */
 int session_close(int handle, int *status);

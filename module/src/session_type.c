@@ -1,19 +1,21 @@
 /* tellurix.Session: open, close, with; eval, get, put, call; the mapping forms. Each method
-   converts its Python values first, then makes one engine call (run_call: the session held,
-   the interpreter lock released, Ctrl-C and the time limit watched), and reads what the call
-   left (output, error) before it runs Python code again. */
+   converts its Python values first, then makes one engine call through the call runner, and
+   raises what the engine said of it. */
 #include "session_type.h"
 
+#include <math.h>
 #include <string.h>
 
+#include "EngineFacts.h"
+#include "call_runner.h"
 #include "engine.h"
-#include "engine_call.h"
-#include "errors.h"
+#include "python_text.h"
+#include "messages.h"
 #include "module_state.h"
 #include "session_figures.h"
 #include "session_table.h"
-#include "statement_output.h"
 #include "value_conversion.h"
+#include "variable_transfer.h"
 
 typedef struct {
     PyObject_HEAD
@@ -34,46 +36,26 @@ static session *hold(SessionObject *self, tellurix_state *state)
     if (held == NULL) {
         PyErr_Clear();
         self->handle = 0;
-        raise_engine_error(state, 1, "the session is closed", "");
+        raise_engine_error(state, 1, message_text(MESSAGE_SESSION_CLOSED), "");
     }
     return held;
 }
 
-/* What a failed call said, kept before any Python code runs again. */
-typedef struct {
-    int failed;
-    int gone;
-    PyObject *message;
-    PyObject *identifier;
-} call_outcome;
-
-static PyObject *engine_text(const char *text)
+/* Raises what the outcome of a failed call says (fallback when the engine gave no message),
+   or gives back result; the outcome is released. */
+static PyObject *finish(call_outcome *outcome, tellurix_state *state, PyObject *result,
+                        const char *fallback)
 {
-    return PyUnicode_DecodeUTF8(text, (Py_ssize_t)strlen(text), "replace");
-}
-
-/* fallback: the message when the engine gave none. */
-static void record_outcome(call_outcome *outcome, Engine *session, int failed, const char *fallback)
-{
-    outcome->failed = failed;
-    outcome->gone = failed && !engIsAlive(session);
-    const char *message = outcome->gone ? "the engine has died" : engLastError(session);
-    outcome->message = engine_text(message[0] != '\0' ? message : fallback);
-    outcome->identifier = engine_text(outcome->gone ? "" : engLastErrorIdentifier(session));
-}
-
-/* Raises what the outcome says (NULL), or gives back result; the outcome is released. */
-static PyObject *finish(call_outcome *outcome, tellurix_state *state, PyObject *result)
-{
-    if (outcome->message == NULL || outcome->identifier == NULL) {
-        Py_CLEAR(result);
-    } else if (outcome->failed) {
+    if (outcome->failed) {
         Py_XDECREF(result);
-        result = raise_engine_error(state, outcome->gone, PyUnicode_AsUTF8(outcome->message),
-                                    PyUnicode_AsUTF8(outcome->identifier));
+        const char *message = PyUnicode_AsUTF8(outcome->message);
+        const char *identifier = PyUnicode_AsUTF8(outcome->identifier);
+        result = message == NULL || identifier == NULL
+                     ? NULL
+                     : raise_engine_error(state, outcome->gone,
+                                          message[0] != '\0' ? message : fallback, identifier);
     }
-    Py_XDECREF(outcome->message);
-    Py_XDECREF(outcome->identifier);
+    call_outcome_clear(outcome);
     return result;
 }
 
@@ -84,25 +66,13 @@ static int py_session_init(SessionObject *self, PyObject *args, PyObject *kwds)
     if (!PyArg_ParseTupleAndKeywords(args, kwds, "|z:Session", keywords, &start))
         return -1;
     if (self->handle != 0) {
-        PyErr_SetString(PyExc_RuntimeError, "the session is already open");
+        raise_message(MESSAGE_ALREADY_OPEN);
         return -1;
     }
-    if (session_table_reserve() < 0)
-        return -1;
-    Engine *engine = engine_open(start);
-    if (engine == NULL && PyErr_Occurred())
-        return -1; /* Ctrl-C */
-    if (engine == NULL) {
-        raise_engine_error(state_of(self), 0, "Unable to start MATLAB engine", "");
-        return -1;
-    }
-    /* Another thread may have filled the room while the engine started. */
-    if (session_table_reserve() < 0) {
-        engClose(engine);
-        return -1;
-    }
-    int handle = session_table_add(engine);
-    if (handle < 0)
+    int handle = open_session(start);
+    if (handle == 0)
+        raise_engine_error(state_of(self), 0, message_text(MESSAGE_START_FAILED), "");
+    if (handle <= 0)
         return -1;
     self->handle = self->opened = handle;
     return 0;
@@ -158,58 +128,19 @@ static int parse_timeout(PyObject *given, double *timeout)
     if (*timeout == -1.0 && PyErr_Occurred())
         return -1;
     if (!(*timeout > 0)) {
-        PyErr_SetString(PyExc_ValueError, "timeout must be a number of seconds above zero");
+        raise_message(MESSAGE_TIMEOUT_NOT_POSITIVE);
         return -1;
     }
     return 0;
 }
 
-/* Drops what a call that ended in an exception recorded. */
-static void drop_outcome(call_outcome *outcome)
-{
-    Py_CLEAR(outcome->message);
-    Py_CLEAR(outcome->identifier);
-}
-
-/* What a call does with the engine, run without the interpreter lock; non-zero: it failed. */
-typedef int (*engine_step)(Engine *engine, void *context);
-/* What it does next with the interpreter lock, the session still held (reading what the
-   step left in the memory the session shares with its engine); -1 with an exception set. */
-typedef int (*held_step)(void *context);
-
-/* Holds the session and runs step as one engine call: the interpreter lock released, Ctrl-C
-   and the time limit watched, and with show_output what the engine prints going to
-   sys.stdout as it comes. 0 with the outcome recorded (for finish); -1 with the exception
-   the call ended in set: a closed session, KeyboardInterrupt, TimeoutError, or the stream's
-   own failure (the interrupt wins over the stream). */
-static int run_call(SessionObject *self, tellurix_state *state, double timeout, int show_output,
-                    engine_step step, held_step then, void *context, const char *fallback,
+/* Runs call on the session through the call runner; -1 with an exception set, a closed
+   session's EngineGone among them. */
+static int run_call(SessionObject *self, tellurix_state *state, const engine_call *call,
                     call_outcome *outcome)
 {
     session *held = hold(self, state);
-    if (held == NULL)
-        return -1;
-    engine_call call;
-    if (engine_call_begin(&call, held, timeout) < 0) {
-        session_release(held);
-        return -1;
-    }
-    Engine *engine = session_engine(held);
-    live_output live;
-    if (show_output)
-        live_output_begin(&live, engine);
-    int failed;
-    Py_BEGIN_ALLOW_THREADS
-    failed = step(engine, context) != 0;
-    Py_END_ALLOW_THREADS
-    record_outcome(outcome, engine, failed, fallback);
-    int broken = then != NULL && then(context) < 0;
-    broken = (show_output && live_output_end(&live) < 0) || broken;
-    broken = engine_call_end(&call) < 0 || broken;
-    session_release(held);
-    if (broken)
-        drop_outcome(outcome);
-    return broken ? -1 : 0;
+    return held == NULL ? -1 : run_engine_call(held, call, outcome);
 }
 
 /* A statement fails when the engine says so or when it left an error message. */
@@ -230,24 +161,35 @@ static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *
         parse_timeout(timeout_given, &timeout) < 0)
         return NULL;
     tellurix_state *state = state_of(self);
+    double deadline = monotonic_seconds() + timeout;
+    engine_call call = {timeout, 1, NULL, evaluate, NULL, (void *)statement};
     call_outcome outcome;
-    if (run_call(self, state, timeout, 1, evaluate, NULL, (void *)statement,
-                 "the statement failed", &outcome) < 0)
+    if (run_call(self, state, &call, &outcome) < 0)
         return NULL;
-    PyObject *result = finish(&outcome, state, Py_NewRef(Py_None));
+    PyObject *result = finish(&outcome, state, Py_NewRef(Py_None), "the statement failed");
     if (result == NULL || !figures)
         return result;
     Py_DECREF(result);
-    return session_figures((PyObject *)self, state->picture_type, 1);
+    /* The drawing counts against the statement's time limit. */
+    PyObject *left = timeout > 0 ? PyFloat_FromDouble(fmax(deadline - monotonic_seconds(), 1e-3))
+                                 : Py_NewRef(Py_None);
+    result = left == NULL ? NULL : session_figures((PyObject *)self, state->picture_type, 1, left);
+    Py_XDECREF(left);
+    return result;
 }
 
 static PyObject *py_session_figures(SessionObject *self, PyObject *args, PyObject *kwargs)
 {
-    static char *keywords[] = {"close", NULL};
+    static char *keywords[] = {"close", "timeout", NULL};
     int close_them = 1;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|p:figures", keywords, &close_them))
+    PyObject *timeout_given = Py_None;
+    double timeout;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|p$O:figures", keywords, &close_them,
+                                     &timeout_given) ||
+        parse_timeout(timeout_given, &timeout) < 0)
         return NULL;
-    return session_figures((PyObject *)self, state_of(self)->picture_type, close_them);
+    return session_figures((PyObject *)self, state_of(self)->picture_type, close_them,
+                           timeout_given);
 }
 
 /* A name argument: str, else TypeError; one with a NUL in it, which would cut it short,
@@ -261,68 +203,37 @@ static const char *name_of(PyObject *name)
     return text_without_nul(name);
 }
 
-typedef struct {
-    const char *name;
-    mxArray *array;         /* what get read, or what put writes */
-    PyArrayObject *native;  /* put: a native matrix copied once the session is held */
-    tellurix_state *state;
-    PyObject *value;        /* get: what the array became */
-} variable_transfer;
-
-static int read_variable(Engine *engine, void *context)
+/* What get gives for an engine array: Session keeps every class. */
+static PyObject *session_value(const mxArray *array, void *state)
 {
-    variable_transfer *transfer = context;
-    transfer->array = engGetVariableInSharedMemory(engine, transfer->name);
-    return transfer->array == NULL;
-}
-
-/* The array read may lie in the memory the session shares with its engine: it becomes a
-   Python value before any other call can reuse that memory. */
-static int convert_read_variable(void *context)
-{
-    variable_transfer *transfer = context;
-    if (transfer->array == NULL)
-        return 0;
-    transfer->value = mx_to_python(transfer->array, transfer->state);
-    mxDestroyArray(transfer->array);
-    transfer->array = NULL;
-    return transfer->value == NULL ? -1 : 0;
-}
-
-static int write_variable(Engine *engine, void *context)
-{
-    variable_transfer *transfer = context;
-    if (transfer->native != NULL)
-        transfer->array = native_matrix_to_mx(transfer->native, engine);
-    return transfer->array == NULL || engPutVariable(engine, transfer->name, transfer->array) != 0;
+    return mx_to_python(array, state);
 }
 
 static PyObject *get_value(SessionObject *self, PyObject *name)
 {
     tellurix_state *state = state_of(self);
-    variable_transfer transfer = {name_of(name), NULL, NULL, state, NULL};
+    variable_transfer transfer = {name_of(name), NULL, NULL, session_value, state, NULL};
     if (transfer.name == NULL)
         return NULL;
+    engine_call call = {0, 0, NULL, read_variable, convert_read_variable, &transfer};
     call_outcome outcome;
-    int broken = run_call(self, state, 0, 0, read_variable, convert_read_variable, &transfer,
-                          "the value could not be read", &outcome) < 0;
-    if (broken) {
+    if (run_call(self, state, &call, &outcome) < 0) {
         Py_XDECREF(transfer.value); /* read just before a Ctrl-C */
         return NULL;
     }
     if (transfer.value == NULL && !outcome.gone &&
-        PyUnicode_CompareWithASCIIString(outcome.identifier, "Octave:undefined-function") == 0) {
-        drop_outcome(&outcome);
+        PyUnicode_CompareWithASCIIString(outcome.identifier, TELLURIX_ID_UNDEFINED) == 0) {
+        call_outcome_clear(&outcome);
         PyErr_SetObject(PyExc_KeyError, name);
         return NULL;
     }
-    return finish(&outcome, state, transfer.value);
+    return finish(&outcome, state, transfer.value, "the value could not be read");
 }
 
 static int put_value(SessionObject *self, PyObject *name, PyObject *value)
 {
     tellurix_state *state = state_of(self);
-    variable_transfer transfer = {name_of(name), NULL, NULL, state, NULL};
+    variable_transfer transfer = {name_of(name), NULL, NULL, NULL, NULL, NULL};
     if (transfer.name == NULL)
         return -1;
     /* A plain float64 or complex128 matrix is copied once the session is held, straight into
@@ -334,11 +245,12 @@ static int put_value(SessionObject *self, PyObject *name, PyObject *value)
     }
     else if ((transfer.array = python_to_mx(value, state)) == NULL)
         return -1;
+    engine_call call = {0, 0, NULL, write_variable, NULL, &transfer};
     call_outcome outcome;
-    PyObject *done = run_call(self, state, 0, 0, write_variable, NULL, &transfer,
-                              "the value could not be written", &outcome) < 0
+    PyObject *done = run_call(self, state, &call, &outcome) < 0
                          ? NULL
-                         : finish(&outcome, state, Py_NewRef(Py_None));
+                         : finish(&outcome, state, Py_NewRef(Py_None),
+                                  "the value could not be written");
     mxDestroyArray(transfer.array);
     Py_XDECREF(transfer.native);
     Py_XDECREF(done);
@@ -364,66 +276,67 @@ static int call_function(Engine *engine, void *context)
 static PyObject *call_engine(SessionObject *self, tellurix_state *state, const char *function,
                              mxArray **arguments, int nargin, int nargout, double timeout)
 {
-    function_call call = {function, arguments, nargin, NULL, nargout};
-    call.results = PyMem_Calloc(nargout > 0 ? (size_t)nargout : 1, sizeof *call.results);
-    if (call.results == NULL)
+    function_call called = {function, arguments, nargin, NULL, nargout};
+    called.results = PyMem_Calloc(nargout > 0 ? (size_t)nargout : 1, sizeof *called.results);
+    if (called.results == NULL)
         return PyErr_NoMemory();
+    engine_call call = {timeout, 1, NULL, call_function, NULL, &called};
     call_outcome outcome;
-    int broken = run_call(self, state, timeout, 1, call_function, NULL, &call,
-                          "the call failed", &outcome) < 0;
+    int broken = run_call(self, state, &call, &outcome) < 0;
     int failed = broken || outcome.failed;
     PyObject *values = failed ? Py_NewRef(Py_None) : PyTuple_New(nargout);
     for (int i = 0; i < nargout; ++i) {
         if (!failed && values != NULL) {
-            PyObject *value = mx_to_python(call.results[i], state);
+            PyObject *value = mx_to_python(called.results[i], state);
             if (value == NULL)
                 Py_CLEAR(values);
             else
                 PyTuple_SET_ITEM(values, i, value);
         }
-        mxDestroyArray(call.results[i]); /* results that came before a Ctrl-C too */
+        mxDestroyArray(called.results[i]); /* results that came before a Ctrl-C too */
     }
-    PyMem_Free(call.results);
+    PyMem_Free(called.results);
     if (broken) {
         Py_XDECREF(values);
         return NULL;
     }
-    return finish(&outcome, state, values);
+    return finish(&outcome, state, values, "the call failed");
 }
 
 static PyObject *py_session_call(SessionObject *self, PyObject *args, PyObject *kwds)
 {
     Py_ssize_t count = PyTuple_GET_SIZE(args);
-    if (count < 1 || !PyUnicode_Check(PyTuple_GET_ITEM(args, 0))) {
-        PyErr_SetString(PyExc_TypeError, "call() needs the function's name as a str first");
-        return NULL;
-    }
+    if (count < 1 || !PyUnicode_Check(PyTuple_GET_ITEM(args, 0)))
+        return raise_message(MESSAGE_CALL_NEEDS_NAME);
+    /* The function and its arguments are positional, any number of them; the keywords are
+       parsed as every other entry parses its arguments. */
+    static char *keywords[] = {"nargout", "timeout", NULL};
     int nargout = 1;
+    PyObject *timeout_given = NULL;
     double timeout = 0;
-    if (kwds != NULL && PyDict_GET_SIZE(kwds) > 0) {
-        PyObject *given = PyDict_GetItemString(kwds, "nargout");
-        PyObject *timeout_given = PyDict_GetItemString(kwds, "timeout");
-        if (PyDict_GET_SIZE(kwds) != (given != NULL) + (timeout_given != NULL)) {
-            PyErr_SetString(PyExc_TypeError,
-                            "call() takes only the keyword arguments nargout and timeout");
-            return NULL;
-        }
-        if (given != NULL) {
-            nargout = _PyLong_AsInt(given);
-            if (nargout == -1 && PyErr_Occurred())
-                return NULL;
-            if (nargout < 0) {
-                PyErr_SetString(PyExc_ValueError, "nargout must not be negative");
-                return NULL;
-            }
-        }
-        if (parse_timeout(timeout_given, &timeout) < 0)
-            return NULL;
-    }
+    PyObject *no_positionals = PyTuple_New(0);
+    int parsed = no_positionals != NULL &&
+                 PyArg_ParseTupleAndKeywords(no_positionals, kwds, "|$iO:call", keywords,
+                                             &nargout, &timeout_given);
+    Py_XDECREF(no_positionals);
+    /* The parser names an unknown keyword; ours says which there are. */
+    if (!parsed && PyErr_ExceptionMatches(PyExc_TypeError) && kwds != NULL &&
+        PyDict_GET_SIZE(kwds) > (PyDict_GetItemString(kwds, "nargout") != NULL) +
+                                    (PyDict_GetItemString(kwds, "timeout") != NULL))
+        return raise_message(MESSAGE_CALL_KEYWORDS);
+    if (!parsed || parse_timeout(timeout_given, &timeout) < 0)
+        return NULL;
+    if (nargout < 0)
+        return raise_message(MESSAGE_NARGOUT_NEGATIVE);
+    /* Before anything is allocated for the results, or sent. */
+    if (nargout > ENG_MAX_CALL_VALUES)
+        return raise_message(MESSAGE_NARGOUT_BEYOND_LIMIT);
     const char *function = text_without_nul(PyTuple_GET_ITEM(args, 0));
     if (function == NULL)
         return NULL;
     tellurix_state *state = state_of(self);
+    if (count - 1 > ENG_MAX_CALL_VALUES)
+        return raise_message(MESSAGE_ARGUMENTS_BEYOND_LIMIT);
     int nargin = (int)(count - 1);
     mxArray **arguments = PyMem_Calloc(nargin > 0 ? (size_t)nargin : 1, sizeof *arguments);
     if (arguments == NULL)
@@ -480,12 +393,12 @@ static int py_session_contains(SessionObject *self, PyObject *name)
     if (text == NULL)
         return -1;
     if (self->handle == 0) {
-        raise_engine_error(state, 1, "the session is closed", "");
+        raise_engine_error(state, 1, message_text(MESSAGE_SESSION_CLOSED), "");
         return -1;
     }
     /* A name that is no identifier names no variable. */
     PyObject *check = PyObject_CallMethod(name, "isidentifier", NULL);
-    int plausible = check != NULL && PyObject_IsTrue(check) && strlen(text) <= 63;
+    int plausible = check != NULL && PyObject_IsTrue(check) && strlen(text) <= TELLURIX_MAX_NAME_LENGTH;
     Py_XDECREF(check);
     if (check == NULL)
         return -1;
@@ -555,7 +468,7 @@ PyDoc_STRVAR(py_session_doc,
 "Session(start=None)\n--\n\n"
 "An engine session, started as open(start) starts one. Values of every class go both ways:\n"
 "s.put(name, value), s.get(name), s[name], s[name] = value, del s[name], name in s;\n"
-"s.call(function, *args, nargout=1) calls a function without touching the workspace;\n"
+"s.call(function, arg, ..., nargout=1) calls a function without touching the workspace;\n"
 "s.eval(text) runs statements, printing to sys.stdout. A failure raises EngineError\n"
 "(.message, .identifier); a dead engine EngineGone. Use it in a with block, or close() it.");
 PyDoc_STRVAR(close_doc, "close()\n--\n\nEnds the session; closing again does nothing.");
@@ -563,11 +476,13 @@ PyDoc_STRVAR(eval_doc,
 "eval(text, *, timeout=None, figures=False)\n--\n\n"
 "Runs statement text; what it prints goes to sys.stdout as it is printed. After timeout\n"
 "seconds the statement is interrupted and TimeoutError raised; the session stays. With\n"
-"figures=True, returns figures(close=True) after it: the pictures a notebook cell shows.");
+"figures=True, returns figures(close=True) after it: the pictures a notebook cell shows;\n"
+"the timeout then covers the drawing too.");
 PyDoc_STRVAR(figures_doc,
-"figures(close=True)\n--\n\n"
+"figures(close=True, *, timeout=None)\n--\n\n"
 "Every open figure as a tellurix.Picture (PNG bytes), lowest figure number first;\n"
-"with close=True the figures are then closed in the engine.");
+"with close=True the figures are then closed in the engine. After timeout seconds the\n"
+"drawing is interrupted and TimeoutError raised.");
 PyDoc_STRVAR(get_doc, "get(name)\n--\n\nThe workspace variable name; KeyError when there is none.");
 PyDoc_STRVAR(put_doc, "put(name, value)\n--\n\nSets the workspace variable name to value.");
 PyDoc_STRVAR(call_doc,

@@ -2,6 +2,7 @@
    when a sparse value is met: a get without it fails with a clear error, and a put can only
    be handed a sparse matrix where SciPy is already loaded. */
 #include "value_conversion.h"
+#include "messages.h"
 
 #include <string.h>
 
@@ -97,7 +98,7 @@ static mxArray *csc_to_mx(PyObject *csc)
             memcpy(mxGetJc(matrix), PyArray_DATA(starts), ((size_t)cols + 1) * sizeof(mwIndex));
         }
     } else if (!PyErr_Occurred()) {
-        PyErr_SetString(PyExc_ValueError, "malformed sparse matrix: its data is not an array");
+        raise_message(MESSAGE_SPARSE_DATA_NOT_ARRAY);
     }
     Py_XDECREF(shape);
     Py_XDECREF(data);

@@ -78,23 +78,14 @@ int live_output_end(live_output *live)
     return -1;
 }
 
-PyObject *statement_error_text(Engine *engine)
+int show_statement_error(PyObject *message)
 {
-    const char *message = engLastError(engine);
-    if (message == NULL || message[0] == '\0')
-        return NULL;
-    size_t length = strlen(message);
-    int ends_line = message[length - 1] == '\n';
-    PyObject *text = PyUnicode_DecodeUTF8(message, (Py_ssize_t)length, "replace");
-    PyObject *shown = text == NULL ? NULL
-                                   : PyUnicode_FromFormat("error: %U%s", text, ends_line ? "" : "\n");
-    Py_XDECREF(text);
-    return shown;
-}
-
-int show_statement_error(PyObject *text)
-{
-    int status = write_to_stream("stderr", text);
-    Py_DECREF(text);
+    Py_ssize_t length = PyUnicode_GET_LENGTH(message);
+    if (length == 0)
+        return 0;
+    int ends_line = PyUnicode_READ_CHAR(message, length - 1) == '\n';
+    PyObject *shown = PyUnicode_FromFormat("error: %U%s", message, ends_line ? "" : "\n");
+    int status = shown == NULL ? -1 : write_to_stream("stderr", shown);
+    Py_XDECREF(shown);
     return status;
 }

@@ -21,10 +21,8 @@ void live_output_begin(live_output *live, Engine *engine);
 /* Stops that; -1 with the exception of the first failed write set (later output was dropped). */
 int live_output_end(live_output *live);
 
-/* The last statement's error message as "error: MESSAGE\n" (as Octave's console shows it);
-   NULL with no exception when it ran without one, NULL with an exception on failure. */
-PyObject *statement_error_text(Engine *engine);
-/* Writes text to sys.stderr and lets go of it; -1 with the exception set when the write fails. */
-int show_statement_error(PyObject *text);
+/* Writes a statement's error message to sys.stderr as "error: MESSAGE\n", as Octave's console
+   shows it; nothing for "". -1 with the exception set when the write fails. */
+int show_statement_error(PyObject *message);
 
 #endif

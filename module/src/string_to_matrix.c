@@ -1,8 +1,8 @@
 /* str or bytes to char array. str is encoded as UTF-8, and lone surrogates from a get()
    of bytes that were not UTF-8 turn back into those bytes (surrogateescape). */
 #include "from_python.h"
+#include "messages.h"
 
-#include "errors.h"
 
 mxArray *string_to_matrix(PyObject *string)
 {
@@ -17,6 +17,6 @@ mxArray *string_to_matrix(PyObject *string)
     mxArray *matrix = mxCreateString(PyBytes_AS_STRING(bytes));
     Py_DECREF(bytes);
     if (matrix == NULL)
-        set_error_formatted(PyExc_RuntimeError, "Unable to create MATLAB string");
+        raise_message(MESSAGE_STRING_UNMADE);
     return matrix;
 }

@@ -3,6 +3,7 @@
    dimensions. Text is UTF-8 in the engine; bytes that are not UTF-8 come back as lone
    surrogates (surrogateescape), so they go back as the same bytes. */
 #include "value_conversion.h"
+#include "messages.h"
 
 #include <string.h>
 
@@ -104,7 +105,7 @@ PyObject *text_to_python(const mxArray *matrix)
     /* One str per row, in an object array shaped like every dimension but the second. */
     npy_intp shape[NPY_MAXDIMS];
     if (rank > NPY_MAXDIMS) {
-        PyErr_SetString(PyExc_ValueError, "char array has more dimensions than NumPy holds");
+        raise_message(MESSAGE_CHAR_TOO_MANY_DIMENSIONS);
         return NULL;
     }
     shape[0] = (npy_intp)dims[0];

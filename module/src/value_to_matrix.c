@@ -1,7 +1,6 @@
 /* Values that are not strings to double matrices, through the NumPy array they read as. */
 #include "from_python.h"
 
-#include "errors.h"
 
 /* True when some imaginary part is not zero; NaN counts, so it is kept. */
 static int has_imaginary_part(PyArrayObject *values)
@@ -29,24 +28,10 @@ static PyArrayObject *object_to_array(PyObject *value)
 
 PyArrayObject *value_to_array(PyObject *value)
 {
-    if (!tellurix_numpy_ready()) {
-        set_error_plain("Unable to perform this function without NumPy installed");
-        return NULL;
-    }
     /* Only a plain ndarray is read in place; a subclass may redefine what its data means. */
     if (PyArray_CheckExact(value)) {
         Py_INCREF(value);
         return (PyArrayObject *)value;
     }
     return object_to_array(value);
-}
-
-mxArray *value_to_matrix(PyObject *value)
-{
-    PyArrayObject *array = value_to_array(value);
-    if (array == NULL)
-        return NULL;
-    mxArray *matrix = array_to_matrix(array);
-    Py_DECREF(array);
-    return matrix;
 }

@@ -1,6 +1,10 @@
 """Shared fixtures: real engine sessions and a look at the processes they run."""
+import contextlib
 import os
+import select
 import signal
+import subprocess
+import tempfile
 import threading
 import time
 
@@ -11,6 +15,31 @@ import tellurix
 # Tests that measure memory growth: under AddressSanitizer freed memory is held on purpose.
 measures_memory = pytest.mark.skipif(bool(os.environ.get("TELLURIX_SANITIZED")),
                                      reason="the sanitizer holds freed memory on purpose")
+
+
+TRANSPORTS = ("shared", "pipe")
+
+
+@contextlib.contextmanager
+def on_transport(transport):
+    """Sessions opened inside start on the given transport, chosen as a user chooses it:
+    TELLURIX_TRANSPORT at open. Every test that picks a transport does it this way; the value
+    test files run once more with the pipe set the same way for their whole run (CMake)."""
+    before = os.environ.get("TELLURIX_TRANSPORT")
+    os.environ["TELLURIX_TRANSPORT"] = transport
+    try:
+        yield
+    finally:
+        if before is None:
+            del os.environ["TELLURIX_TRANSPORT"]
+        else:
+            os.environ["TELLURIX_TRANSPORT"] = before
+
+
+def fake_engine(behaviour):
+    """The start command of a server that breaks the protocol as behaviour says (the engine's
+    tests build it; engine/tests/FakeEngineServer.cpp lists what it can do)."""
+    return f"{os.environ['TELLURIX_FAKE_ENGINE']} '{behaviour}'"
 
 
 @pytest.fixture(scope="module")
@@ -120,3 +149,31 @@ def stop_server(handle, resume_after=None):
                 pass
         threading.Timer(resume_after, go_on).start()
     return server
+
+
+@pytest.fixture(scope="module")
+def desktop_display():
+    """The environment of a program on a display of 96 pixels per inch, the resolution engine
+    sessions describe to their figures. An Xvfb server of the test file's own, gone after it.
+    Xvfb rounds the screen's size to whole millimetres and Octave averages the two directions'
+    resolutions, so both sides are a whole number of millimetres at 96 (1920 x 1440)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1440x24", "-dpi", "96",
+         "+extension", "GLX", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write_end)
+    try:
+        ready, _, _ = select.select([read_end], [], [], 30)
+        assert ready, "Xvfb did not start"
+        number = os.read(read_end, 64).decode().strip()
+        assert number.isdigit(), "Xvfb did not start"
+        with tempfile.TemporaryDirectory() as runtime:
+            os.chmod(runtime, 0o700)
+            yield dict(os.environ, DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime,
+                       QT_QPA_PLATFORM="xcb")
+    finally:
+        os.close(read_end)
+        server.terminate()
+        server.wait()

@@ -19,7 +19,7 @@ JUPYTER_VARIABLES = ("JUPYTER_DATA_DIR", "JUPYTER_RUNTIME_DIR", "JUPYTER_CONFIG_
 @pytest.fixture(scope="module")
 def jupyter_dirs(tmp_path_factory):
     """Jupyter's data, runtime and config folders and IPython's, all temporary, with the
-    Octave kernel's spec installed there by its own install command."""
+    Octave kernelspec installed there by its own install command."""
     root = tmp_path_factory.mktemp("jupyter")
     with pytest.MonkeyPatch.context() as patch:
         for variable in JUPYTER_VARIABLES:
@@ -79,7 +79,19 @@ class RunningKernel:
         while True:  # the reply went out before the idle status
             reply = self.client.get_shell_msg(timeout=max(0.1, deadline - time.monotonic()))
             if reply["parent_header"].get("msg_id") == msg_id:
-                return CellRun(reply["content"], reply["header"]["date"].timestamp(), messages)
+                break
+        if reply["content"]["status"] == "error":
+            self.wait_until_done_aborting()
+        return CellRun(reply["content"], reply["header"]["date"].timestamp(), messages)
+
+    def wait_until_done_aborting(self) -> None:
+        """After a cell fails, ipykernel answers every execute request with "aborted" until it
+        has handled the end-of-aborting event it queues behind the failed cell, a moment after
+        the reply and the idle status went out. A person's next cell comes long after that; a
+        test's comes at once, and on a loaded machine it would be aborted. A kernel_info
+        request is answered even while aborting, and only after the event is queued, so its
+        reply means the next cell will run."""
+        self.request("kernel_info_request")
 
     def run(self, code: str, timeout: float = 60) -> CellRun:
         return self.collect(self.send(code), timeout)
@@ -107,7 +119,7 @@ class RunningKernel:
 
 @pytest.fixture
 def kernel_factory(jupyter_dirs):
-    """Starts kernels by spec name; every one is shut down at the test's end."""
+    """Starts kernels by kernelspec name; every one is shut down at the test's end."""
     started = []
 
     def start(name: str) -> RunningKernel:

@@ -1,5 +1,7 @@
-"""Reading plots back: pictures from a session, decoded to pixels, and colour tests on them."""
+"""Reading plots back: pictures from a session and printed files, decoded to pixels, and
+colour tests on them."""
 import io
+import subprocess
 
 import numpy as np
 from PIL import Image
@@ -43,3 +45,33 @@ def bluish(pixels):
 
 def not_white(pixels):
     return np.any(pixels < 235, axis=-1)
+
+
+def read_png(path, tmp_path=None):
+    """Pixels of a PNG or JPEG file."""
+    with open(path, "rb") as file:
+        return rgb(file.read())
+
+
+def render_svg(path, tmp_path):
+    out = tmp_path / "from-svg.png"
+    subprocess.run(["rsvg-convert", "-o", str(out), str(path)], check=True, timeout=60)
+    return read_png(out)
+
+
+def render_pdf(path, tmp_path):
+    subprocess.run(["pdftoppm", "-png", "-r", "50", "-singlefile", str(path),
+                    str(tmp_path / "from-pdf")], check=True, timeout=60)
+    return read_png(tmp_path / "from-pdf.png")
+
+
+def render_eps(path, tmp_path):
+    out = tmp_path / "from-eps.png"
+    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-r50",
+                    "-sDEVICE=png16m", f"-sOutputFile={out}", str(path)], check=True, timeout=60)
+    return read_png(out)
+
+
+# Each print format's reader: the file's pixels (what it converts the file to goes in tmp_path).
+READERS = {"png": read_png, "jpg": read_png, "svg": render_svg, "pdf": render_pdf,
+           "eps": render_eps}

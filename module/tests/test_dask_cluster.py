@@ -6,6 +6,7 @@ from distributed import Client, LocalCluster
 import tellurix
 import tellurix_dask
 from conftest import process_running, wait_until_gone
+from session_support import assert_same
 
 STATEMENT = "y = inv(x) * x.' + trace(x); server = getpid();"
 INPUTS = [np.array([[i + 1.0, 2.0, 0.5], [1.0, -i, 3.0], [i / 7.0, 1.0, 4.0]]) for i in range(40)]
@@ -74,6 +75,75 @@ def test_closing_the_cluster_ends_every_engine():
         servers = {int(pid) for pid in answers.values()}
         assert len(servers) == 2 and all(process_running(pid) for pid in servers)
     assert wait_until_gone(servers) == []
+
+
+def on_one_worker(client, function, *args, **kwargs):
+    """Runs a task on the first worker and gives its future."""
+    worker = sorted(client.scheduler_info()["workers"])[0]
+    return client.submit(function, *args, workers=[worker], pure=False, **kwargs)
+
+
+# A statement that fails after assigning its output: its error reaches the client, never the
+# value it left half made.
+@pytest.mark.parametrize("statement, outputs", [
+    ("y = 1; error('my:id', 'boom');", "y"),
+    ("y = 1; error('my:id', 'boom');", ()),
+    ("error('my:id', 'boom');", ()),
+    ("y = [1 2] * [3 4];", "y"),
+])
+def test_failing_statement_raises_its_error(client, statement, outputs):
+    with pytest.raises(tellurix.EngineError):
+        on_one_worker(client, tellurix_dask.evaluate, statement, {}, outputs).result()
+    # The worker's session goes on.
+    assert on_one_worker(client, tellurix_dask.evaluate, "y = 2;", {}, "y").result() == 2.0
+
+
+def test_a_task_that_ends_the_engine_fails_and_the_next_gets_a_new_session(client):
+    first = on_one_worker(client, tellurix_dask.evaluate, "server = getpid();", {}, "server")
+    before = int(first.result())
+    with pytest.raises(tellurix.EngineGone):
+        on_one_worker(client, tellurix_dask.evaluate, "exit", {}, ()).result()
+    after = on_one_worker(client, tellurix_dask.evaluate, "server = getpid(); y = x + 1;",
+                          {"x": 1.0}, ("server", "y")).result()
+    assert int(after[0]) != before and after[1] == 2.0
+    assert wait_until_gone([before]) == []
+
+
+def nested_sessions():
+    with tellurix_dask.session() as handle:
+        try:
+            with tellurix_dask.session():
+                return "nested session given"
+        except RuntimeError as error:
+            tellurix.put(handle, "x", 3.0)  # the outer one still works
+            return str(error), tellurix.get(handle, "x").tolist()
+
+
+def test_session_inside_session_in_one_task_is_refused(client):
+    message, value = on_one_worker(client, nested_sessions).result(timeout=120)
+    assert "already has the worker's tellurix session" in message and value == [3.0]
+    # Nothing stays held: the next task has the session.
+    assert on_one_worker(client, tellurix_dask.evaluate, "y = 4;", {}, "y").result(timeout=120) == 4.0
+
+
+# Values keep their class on the way in and out, as a Session moves them.
+CLASS_KEEPING = [
+    (np.int32(7), "int32"),
+    (np.arange(6, dtype=np.uint8).reshape(2, 3), "uint8"),
+    (tellurix.CellRow([np.float64(1), "text"]), "cell"),
+    ({"k": np.float32(2)}, "struct"),
+    ("text", "char"),
+    (True, "logical"),
+]
+
+
+@pytest.mark.parametrize("value, octave_class", CLASS_KEEPING,
+                         ids=[c for _, c in CLASS_KEEPING])
+def test_evaluate_keeps_every_class(client, value, octave_class):
+    got_class, back = on_one_worker(client, tellurix_dask.evaluate, "c = class(x); y = x;",
+                                    {"x": value}, ("c", "y")).result(timeout=120)
+    assert got_class == octave_class
+    assert_same(back, value if not isinstance(value, bool) else np.bool_(value))
 
 
 def open_and_name_the_servers_parent():

@@ -54,10 +54,13 @@ PLOTS = {
 }
 
 
+# The server's own toolkit draws new figures; gnuplot those it is picked for.
+@pytest.mark.parametrize("toolkit", ["qt", "gnuplot"])
 @pytest.mark.parametrize("name", sorted(PLOTS))
-def test_plot_comes_back_at_its_size_with_the_data_drawn(engine, name):
+def test_plot_comes_back_at_its_size_with_the_data_drawn(engine, name, toolkit):
     (width, height), code, check = PLOTS[name]
-    tellurix.eval(engine, f"figure('position', [0 0 {width} {height}]); {code}")
+    tellurix.eval(engine, f"figure('position', [0 0 {width} {height}]);"
+                          f"graphics_toolkit(gcf, '{toolkit}'); {code}")
     (number, png), = engine_figures(engine)
     assert number == 1
     assert size(png) == (width, height)
@@ -153,3 +156,54 @@ def test_saving_where_nothing_can_be_written_raises_oserror(tmp_path):
     with pytest.raises(FileNotFoundError) as raised:
         tellurix.Picture(png_of(2, 2)).save(tmp_path / "missing" / "p.png")
     assert raised.value.filename == tmp_path / "missing" / "p.png"
+
+
+# The gnuplot toolkit, on request or as the fallback without OpenGL.
+GNUPLOT = "graphics_toolkit('gnuplot');"
+
+
+@pytest.mark.parametrize("printed_first", [False, True])
+def test_default_gnuplot_figure_is_its_position_size(printed_first, tmp_path):
+    with tellurix.Session() as session:
+        session.eval(GNUPLOT + "plot(1:3);")
+        if printed_first:
+            session.eval(f"print('-dpng', '{tmp_path / 'first.png'}');")
+        picture, = session.figures()
+        assert picture.size == (560, 420)
+        assert size(picture.png) == (560, 420)
+
+
+@pytest.mark.parametrize("position, limit", [
+    ("[0 0 1e6 1e6]", "16384"),
+    ("[0 0 16385 100]", "16384"),
+    ("[0 0 100 0]", "16384"),
+])
+def test_figure_too_large_for_gnuplot_names_the_limit(position, limit):
+    with tellurix.Session() as session:
+        session.eval(GNUPLOT + f"figure('position', {position}); plot(1:3);")
+        with pytest.raises(tellurix.EngineError, match=limit):
+            session.figures(timeout=60)
+        session.eval("close all; plot(1:3);")
+        assert len(session.figures(timeout=60)) == 1  # the session goes on
+
+
+# A picture gnuplot takes seconds over: a few points on a very large page.
+SLOW_FIGURE = GNUPLOT + "figure('position', [0 0 12000 12000]); plot(1:3);"
+
+
+@pytest.mark.parametrize("how", ["figures", "eval with figures"])
+def test_drawing_is_covered_by_the_timeout(how):
+    with tellurix.Session() as session:
+        with pytest.raises(TimeoutError):
+            if how == "figures":
+                session.eval(SLOW_FIGURE)
+                session.figures(timeout=0.5)
+            else:
+                session.eval(SLOW_FIGURE, figures=True, timeout=1)
+
+
+@pytest.mark.parametrize("timeout, error", [(0, ValueError), (-1, ValueError), ("x", TypeError)])
+def test_figures_timeout_must_be_seconds(timeout, error):
+    with tellurix.Session() as session:
+        with pytest.raises(error):
+            session.figures(timeout=timeout)

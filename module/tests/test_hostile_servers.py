@@ -10,8 +10,8 @@ import time
 import pytest
 
 import tellurix
+from conftest import fake_engine as fake
 
-FAKE = os.path.join(os.path.dirname(__file__), "fake_engine.py")
 EVAL_FAILED = "Unable to evaluate string in MATLAB workspace\n"
 GET_FAILED = "Unable to get matrix from MATLAB workspace\n"
 UNSUPPORTED = "Only floating-point and character arrays are currently supported\n"
@@ -43,10 +43,6 @@ def run_child(start, call):
                             text=True, timeout=120, env=dict(os.environ))
     assert result.returncode == 0, (result.returncode, result.stderr)
     return json.loads(result.stdout.strip().splitlines()[-1])
-
-
-def fake(behaviour):
-    return f"{sys.executable} {FAKE} '{behaviour}'"
 
 
 # behaviour, the call it breaks, what that call raises, what a later eval gives
@@ -112,3 +108,29 @@ def test_statement_forging_a_reply_on_its_own_channel(fresh_engine, forgery):
     assert str(raised.value) == EVAL_FAILED
     with pytest.raises(RuntimeError, match="Unable to evaluate"):
         tellurix.eval(fresh_engine, "1;")
+
+
+# A reply header longer than any reply can be, written by a statement that then goes on: the
+# call fails at once, with a clear message where the caller gets one, and the session is gone.
+FORGED_HUGE_REPLY = forged_header_statement(("I", 0x54585245), ("I", 101), ("Q", 1 << 63))[
+    :-len(" exit(0)")]
+
+
+def test_reply_longer_than_any_can_be_ends_the_call_at_once():
+    with tellurix.Session() as session:
+        started = time.monotonic()
+        with pytest.raises(tellurix.EngineGone, match="longer than any reply can be"):
+            session.eval(FORGED_HUGE_REPLY)
+        assert time.monotonic() - started < 10
+        assert not session.alive
+        with pytest.raises(tellurix.EngineGone):
+            session.eval("1;")
+    handle = tellurix.open()
+    try:
+        with pytest.raises(RuntimeError) as raised:
+            tellurix.eval(handle, FORGED_HUGE_REPLY)
+        assert str(raised.value) == EVAL_FAILED
+        with pytest.raises(RuntimeError, match="Unable to evaluate"):
+            tellurix.eval(handle, "1;")
+    finally:
+        tellurix.close(handle)

@@ -3,7 +3,6 @@ KeyboardInterrupt promptly and the session keeps its workspace; a second Ctrl-C 
 engine that does not answer the first; an interrupted put leaves the old value whole."""
 import os
 import signal
-import sys
 import threading
 import time
 
@@ -11,9 +10,7 @@ import numpy as np
 import pytest
 
 import tellurix
-from conftest import descendant_pids, process_running, stop_server
-
-FAKE = os.path.join(os.path.dirname(__file__), "fake_engine.py")
+from conftest import TRANSPORTS, descendant_pids, fake_engine, on_transport, process_running, stop_server
 
 
 def sigint_after(*delays):
@@ -40,7 +37,7 @@ def test_ctrl_c_interrupts_the_statement_and_keeps_the_session(engine, statement
 
 # How an engine comes not to answer a first Ctrl-C, and what makes it so.
 UNANSWERING = {
-    "statement that ignores interrupts": (f"{sys.executable} {FAKE} 'ignores interrupts'",
+    "statement that ignores interrupts": (fake_engine("ignores interrupts"),
                                           lambda handle: None),
     "stopped server": ("", stop_server),
 }
@@ -65,10 +62,10 @@ def test_second_ctrl_c_ends_an_engine_that_ignores_the_first(case):
         tellurix.close(handle)
 
 
-@pytest.mark.parametrize("transport", ["pipe", "shared"])
-def test_ctrl_c_during_a_large_put_leaves_the_old_value_or_the_new_whole(monkeypatch, transport):
-    monkeypatch.setenv("TELLURIX_TRANSPORT", transport)
-    handle = tellurix.open()
+@pytest.mark.parametrize("transport", TRANSPORTS)
+def test_ctrl_c_during_a_large_put_leaves_the_old_value_or_the_new_whole(transport):
+    with on_transport(transport):
+        handle = tellurix.open()
     try:
         old = np.arange(6.0).reshape(2, 3)
         new = np.ones((4000, 2000))
@@ -96,7 +93,7 @@ def test_ctrl_c_gives_up_a_start_that_never_greets():
     sigint_after(0.5)
     started = time.monotonic()
     with pytest.raises(KeyboardInterrupt):
-        tellurix.open(f"{sys.executable} {FAKE} 'never greets'")
+        tellurix.open(fake_engine("never greets"))
     assert time.monotonic() - started < 5  # not the 30 s start timeout
     assert [p for p in descendant_pids() if p not in before and process_running(p)] == []
 
@@ -188,5 +185,35 @@ def test_ctrl_c_gives_up_a_session_start_that_never_greets():
     sigint_after(0.5)
     started = time.monotonic()
     with pytest.raises(KeyboardInterrupt):
-        tellurix.Session(f"{sys.executable} {FAKE} 'never greets'")
+        tellurix.Session(fake_engine("never greets"))
     assert time.monotonic() - started < 5
+
+
+# A first Ctrl-C the engine leaves unanswered is told once, and the session a second one
+# abandons says so in every later call.
+UNANSWERED_CALLS = {
+    "eval": lambda session: tellurix.eval(session.handle, "x = 1;"),
+    "Session.eval": lambda session: session.eval("x = 1;"),
+    "Session.get": lambda session: session["kept"],
+}
+
+
+@pytest.mark.parametrize("how", sorted(UNANSWERED_CALLS))
+def test_an_unanswered_ctrl_c_says_that_a_second_abandons_the_session(how, capfd):
+    with tellurix.Session() as session:
+        session["kept"] = 1.0
+        stop_server(session.handle, resume_after=8.0)  # goes on in case nothing gives up
+        sigint_after(0.3, 2.5)
+        with pytest.raises(KeyboardInterrupt):
+            UNANSWERED_CALLS[how](session)
+        told = capfd.readouterr().err
+        assert told.count("a second Ctrl-C abandons the session") == 1, told
+        with pytest.raises(tellurix.EngineGone, match="abandoned after an interrupt"):
+            session.eval("1;")
+
+
+def test_an_answered_ctrl_c_is_not_told(engine, capfd):
+    sigint_after(0.3)
+    with pytest.raises(KeyboardInterrupt):
+        tellurix.eval(engine, "pause(30)")
+    assert "Ctrl-C" not in capfd.readouterr().err

@@ -78,3 +78,42 @@ def test_output_of_a_large_statement_is_given_back(fresh_engine):
     finally:
         sys.stdout = shown
     assert growth < 16 * 1024, growth
+
+
+class Discard:
+    """A stream that keeps nothing of what it is given."""
+
+    def write(self, text):
+        return len(text)
+
+    def flush(self):
+        pass
+
+
+# The output a call printed is handed on as it comes; once the call has returned, nothing of
+# it may stay held, not even until the session's next call.
+OUTPUT_CALLS = {
+    "eval": lambda handle, statement: tellurix.eval(handle, statement),
+    "Session.eval": lambda handle, statement: SESSIONS[handle].eval(statement),
+    "Session.call": lambda handle, statement: SESSIONS[handle].call("eval", statement, nargout=0),
+}
+SESSIONS = {}
+
+
+@measures_memory
+@pytest.mark.parametrize("how", sorted(OUTPUT_CALLS))
+def test_output_of_a_large_call_is_given_back_when_it_returns(how):
+    with tellurix.Session() as session:
+        SESSIONS[session.handle] = session
+        shown = sys.stdout
+        try:
+            sys.stdout = Discard()
+            OUTPUT_CALLS[how](session.handle, "1;")
+            before = resident_kib("self")
+            # 200 MB, in lines of a megabyte.
+            OUTPUT_CALLS[how](session.handle, "x = repmat('a', 1, 1e6); for k = 1:200, disp(x); end")
+            growth = resident_kib("self") - before
+        finally:
+            sys.stdout = shown
+            del SESSIONS[session.handle]
+    assert growth < 32 * 1024, growth

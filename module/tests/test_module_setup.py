@@ -55,3 +55,22 @@ def test_import_without_numpy_fails_with_numpys_import_error():
     result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                             env=os.environ, check=True)
     assert result.stdout.startswith("ModuleNotFoundError No module named 'numpy")
+
+
+# Public calls that the C headers spell with a leading underscore: Py_None, Py_True and
+# Py_False, Py_DECREF's deallocation, and the _SizeT forms PY_SSIZE_T_CLEAN gives the
+# argument functions.
+PUBLIC_SPELLINGS = {"_Py_NoneStruct", "_Py_TrueStruct", "_Py_FalseStruct", "_Py_Dealloc",
+                    "_Py_NotImplementedStruct"}
+
+
+def test_the_module_uses_no_private_python_api():
+    # Python removes private calls between versions (_PyLong_AsInt went in 3.13): the module
+    # must build on the Python of every current distribution.
+    listing = subprocess.run(["nm", "-D", "--undefined-only", tellurix.__file__],
+                             capture_output=True, text=True, check=True).stdout
+    imported = {line.split()[-1] for line in listing.splitlines() if line.strip()}
+    private = sorted(name for name in imported
+                     if name.startswith("_Py") and name not in PUBLIC_SPELLINGS
+                     and not name.endswith("_SizeT"))
+    assert private == []

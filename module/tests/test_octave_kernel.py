@@ -1,6 +1,6 @@
 """What only the Octave kernel answers, through a real kernel process: its description,
 completion by Octave's own completion, help text on inspection, whether a cell is complete,
-error replies named by Octave's identifier, and the install command for its spec."""
+error replies named by Octave's identifier, and the install command for its kernelspec."""
 import json
 import re
 import subprocess
@@ -125,10 +125,10 @@ def test_install_command_writes_a_spec_jupyter_finds(jupyter_dirs, tmp_path, opt
     folder = (Path(jupyter_dirs) / "jupyter_data_dir" / "kernels" / name if where == "user"
               else tmp_path / "share" / "jupyter" / "kernels" / name)
     assert str(folder) in result.stdout
-    spec = json.loads((folder / "kernel.json").read_text())
-    assert spec["argv"] == [sys.executable, "-m", "tellurix_kernel", "-f", "{connection_file}"]
-    assert spec["language"] == "octave"
-    assert spec["display_name"] == ("Here" if "--display-name" in options else "Octave (tellurix)")
+    kernel_json = json.loads((folder / "kernel.json").read_text())
+    assert kernel_json["argv"] == [sys.executable, "-m", "tellurix_kernel", "-f", "{connection_file}"]
+    assert kernel_json["language"] == "octave"
+    assert kernel_json["display_name"] == ("Here" if "--display-name" in options else "Octave (tellurix)")
     if where == "user":
         assert KernelSpecManager().get_kernel_spec(name).argv[0] == sys.executable
 

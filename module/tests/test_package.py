@@ -19,7 +19,7 @@ KERNEL_FILES = {f"tellurix_kernel/{name}" for name in (
 PACKAGE_FILES = {EXTENSION, "tellurix.pyi", "tellurix_dask.py", "tellurix_magics.py",
                  "tellurix.libs/libtellurix_engine.so", "tellurix.libs/tellurix-engine-server",
                  *KERNEL_FILES}
-# The kernel spec goes to the environment's share/jupyter/kernels, where Jupyter finds it.
+# The kernelspec goes to the environment's share/jupyter/kernels, where Jupyter finds it.
 KERNEL_SPEC = "share/jupyter/kernels/tellurix-octave/kernel.json"
 
 
@@ -167,7 +167,7 @@ NOTEBOOK_SCRIPT = """
 import json, os, tellurix_magics
 from jupyter_client.kernelspec import KernelSpecManager
 from jupyter_client.manager import start_new_kernel
-spec = KernelSpecManager().get_kernel_spec("tellurix-octave")
+kernelspec = KernelSpecManager().get_kernel_spec("tellurix-octave")
 manager, client = start_new_kernel(kernel_name="tellurix-octave", startup_timeout=90)
 printed = []
 def keep(message):
@@ -181,7 +181,7 @@ try:
 finally:
     client.stop_channels()
     manager.shutdown_kernel()
-print(json.dumps({"spec": spec.resource_dir, "magics": tellurix_magics.__file__,
+print(json.dumps({"kernelspec": kernelspec.resource_dir, "magics": tellurix_magics.__file__,
                   "status": reply["content"]["status"], "answer": answer, "server": server}))
 """
 
@@ -190,7 +190,7 @@ def test_kernel_spec_from_the_wheel_runs_cells_in_its_own_engine(installed, tmp_
     jupyter = {variable: str(tmp_path / variable.lower()) for variable in
                ("JUPYTER_DATA_DIR", "JUPYTER_RUNTIME_DIR", "JUPYTER_CONFIG_DIR", "IPYTHONDIR")}
     found = json.loads(run(installed.python, "-c", NOTEBOOK_SCRIPT, cwd=tmp_path, **jupyter))
-    assert found["spec"] == str(installed.path / Path(KERNEL_SPEC).parent)
+    assert found["kernelspec"] == str(installed.path / Path(KERNEL_SPEC).parent)
     assert found["magics"] == str(installed.site_packages / "tellurix_magics.py")
     assert (found["status"], found["answer"]) == ("ok", "42")
     assert found["server"] == str(installed.site_packages / "tellurix.libs/tellurix-engine-server")

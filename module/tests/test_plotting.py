@@ -1,5 +1,5 @@
-"""Plotting in a session with no display: print writes files their readers open, the same
-picture octave-cli draws, and the session's own files stay in its private directory."""
+"""Plotting in a session with no display: print writes files their readers open, gnuplot the
+same picture octave-cli draws, and the session's own files stay in its private directory."""
 import os
 import signal
 import stat
@@ -10,35 +10,16 @@ import time
 import pytest
 
 import tellurix
-from conftest import open_with_pids
-from plot_pictures import engine_figures, not_white, rgb
+from conftest import descendant_pids, open_with_pids, process_running, wait_until_gone
+from plot_pictures import READERS, engine_figures, not_white, read_png, rgb
 
-PLOT = ("figure('visible', 'off', 'position', [0 0 480 360]);"
-        "subplot(2, 1, 1); plot(sin(0:0.1:6), 'r'); title('sine'); legend('sin');"
-        "subplot(2, 1, 2); surf(peaks(20)); xlabel('x'); ylabel('y');")
-
-
-def read_png(path):
-    with open(path, "rb") as file:
-        return rgb(file.read())
+FIGURE = "figure('visible', 'off', 'position', [0 0 480 360]);"
+DRAWING = ("subplot(2, 1, 1); plot(sin(0:0.1:6), 'r'); title('sine'); legend('sin');"
+           "subplot(2, 1, 2); surf(peaks(20)); xlabel('x'); ylabel('y');")
+PLOT = FIGURE + DRAWING
 
 
-def render_svg(path, tmp_path):
-    out = tmp_path / "from-svg.png"
-    subprocess.run(["rsvg-convert", "-o", str(out), str(path)], check=True, timeout=60)
-    return read_png(out)
-
-
-def render_pdf(path, tmp_path):
-    subprocess.run(["pdftoppm", "-png", "-r", "50", "-singlefile", str(path),
-                    str(tmp_path / "from-pdf")], check=True, timeout=60)
-    return read_png(tmp_path / "from-pdf.png")
-
-
-READERS = {"png": lambda path, tmp_path: read_png(path), "svg": render_svg, "pdf": render_pdf}
-
-
-@pytest.mark.parametrize("device", sorted(READERS))
+@pytest.mark.parametrize("device", ["pdf", "png", "svg"])
 def test_print_writes_a_file_its_reader_opens(engine, tmp_path, device):
     target = tmp_path / f"plot.{device}"
     tellurix.eval(engine, PLOT + f"print('-d{device}', '{target}'); close all;")
@@ -47,13 +28,16 @@ def test_print_writes_a_file_its_reader_opens(engine, tmp_path, device):
     assert 0.01 < not_white(pixels).mean() < 0.9  # drawn on, not a blank or black page
 
 
-def test_print_draws_what_octave_cli_draws(engine, tmp_path):
+def test_print_through_gnuplot_draws_what_octave_cli_draws(fresh_engine, tmp_path,
+                                                           desktop_display):
+    # gnuplot's pictures follow the screen's pixels per inch: octave-cli runs on a display
+    # like the one the engine describes.
     ours, theirs = tmp_path / "engine.png", tmp_path / "octave-cli.png"
-    tellurix.eval(engine, PLOT + f"print('-dpng', '{ours}'); close all;")
-    environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    on_gnuplot = FIGURE + "graphics_toolkit(gcf, 'gnuplot');" + DRAWING
+    tellurix.eval(fresh_engine, on_gnuplot + f"print('-dpng', '{ours}'); close all;")
     subprocess.run(["octave-cli", "--norc", "--no-history", "--quiet", "--eval",
-                    PLOT + f"print('-dpng', '{theirs}');"],
-                   check=True, timeout=120, env=environment, stdin=subprocess.DEVNULL,
+                    on_gnuplot + f"print('-dpng', '{theirs}');"],
+                   check=True, timeout=120, env=desktop_display, stdin=subprocess.DEVNULL,
                    capture_output=True)
     assert (read_png(ours) == read_png(theirs)).all()
 
@@ -93,9 +77,10 @@ def test_session_writes_only_in_its_private_directory(temporary_base, tmp_path, 
     assert os.listdir(temporary_base) == []
 
 
+# Each prints "running" once it is where the client is to be killed.
 ENDS_OF_THE_CLIENT = {
-    "while idle": "time.sleep(60)",
-    "during a statement": "tellurix.eval(handle, 'pause(60);')",
+    "while idle": "print('running'); time.sleep(60)",
+    "during a statement": "tellurix.eval(handle, 'disp(\"running\"); pause(60);')",
 }
 
 
@@ -106,11 +91,13 @@ def test_directory_goes_when_the_client_is_killed(temporary_base, moment):
               "tellurix.eval(handle, 'scratch_ = getenv(\"TMPDIR\");')\n"
               "print(tellurix.get(handle, 'scratch_'), flush=True)\n"
               + ENDS_OF_THE_CLIENT[moment] + "\n")
-    client = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
+    # Unbuffered, so what the statement prints reaches us as it prints it.
+    client = subprocess.Popen([sys.executable, "-u", "-c", script], stdout=subprocess.PIPE,
+                              text=True)
     try:
         scratch = client.stdout.readline().strip()
         assert os.path.isdir(scratch)
-        time.sleep(0.5)  # the statement, if any, is running
+        assert client.stdout.readline() == "running\n"
     finally:
         client.kill()
         client.wait()
@@ -162,7 +149,7 @@ def test_plotting_ignores_the_callers_display(monkeypatch):
         tellurix.eval(handle, "display_ = getenv('DISPLAY'); toolkit_ = graphics_toolkit();"
                               "plot(1:3);")
         assert tellurix.get(handle, "display_") == ""
-        assert tellurix.get(handle, "toolkit_") == "gnuplot"
+        assert tellurix.get(handle, "toolkit_") == "qt"  # the server's own, with no display
         assert len(engine_figures(handle)) == 1
     finally:
         tellurix.close(handle)
@@ -193,7 +180,9 @@ TEXT_SINKS = {
 
 @pytest.fixture(scope="module")
 def plotting_session():
+    """A session whose figures gnuplot draws: the toolkit plot text could reach commands in."""
     with tellurix.Session() as s:
+        s.eval("graphics_toolkit('gnuplot');")
         yield s
 
 
@@ -320,3 +309,92 @@ def test_tmpdir_that_a_shell_would_take_apart_falls_back(tmp_path, monkeypatch, 
     assert (elsewhere / "out.pdf").exists() and (elsewhere / "out.png").exists()
     assert not (tmp_path / "ran").exists() and not (elsewhere / "ran").exists()
     assert os.listdir(base) == []
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except FileNotFoundError:
+        return ""
+
+
+def cpu_seconds(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except FileNotFoundError:
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+# A client that has gnuplot draw a picture it takes seconds over, once it has all its data
+# (a few points on a very large page), printing its server's pid first.
+SLOW_DRAWING_CLIENT = """
+import time, tellurix
+s = tellurix.Session()
+print(int(s.call("getpid")), flush=True)
+s.eval("graphics_toolkit('gnuplot'); figure('position', [0 0 12000 12000]); plot(1:3);")
+try:
+    s.figures()
+except tellurix.EngineGone:
+    time.sleep(60)  # the session is not closed: nothing of the client's tidies up
+"""
+
+
+@pytest.mark.parametrize("killed", ["client", "server"])
+def test_gnuplot_ends_with_the_server_when_it_is_killed(killed):
+    client = subprocess.Popen([sys.executable, "-c", SLOW_DRAWING_CLIENT], stdout=subprocess.PIPE,
+                              text=True)
+    drawing = []
+    try:
+        server = int(client.stdout.readline())
+        deadline = time.monotonic() + 60
+        # gnuplot busy drawing, with all it was sent in hand.
+        while time.monotonic() < deadline and client.poll() is None and not (
+                drawing and cpu_seconds(drawing[0]) > 0.5):
+            drawing = [p for p in descendant_pids(server) if process_name(p) == "gnuplot"]
+            time.sleep(0.05)
+        assert drawing, "gnuplot never started"
+        os.kill(client.pid if killed == "client" else server, signal.SIGKILL)
+        assert wait_until_gone(drawing, 10) == []
+    finally:
+        client.kill()
+        client.wait()
+        for pid in drawing:  # left over only when the test failed
+            if process_running(pid):
+                os.kill(pid, signal.SIGKILL)
+
+
+def group_members(group):
+    members = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.getpgid(int(entry)) == group:
+                members.append(int(entry))
+        except ProcessLookupError:
+            pass
+    return members
+
+
+def test_what_a_statement_left_running_ends_with_the_server():
+    # A child started in the background outlives the statement; the client, idle, notices
+    # nothing when its server is killed.
+    with tellurix.Session() as session:
+        server = int(session.call("getpid"))
+        session.eval("system('sleep 300 &');")
+        # Its shell has ended: it is nobody's child now, but still in the server's group (once
+        # it has started, which the statement does not wait for).
+        deadline = time.monotonic() + 10
+        sleepers = []
+        while not sleepers and time.monotonic() < deadline:
+            sleepers = [p for p in group_members(server) if process_name(p) == "sleep"]
+            time.sleep(0.05)
+        try:
+            assert sleepers
+            os.kill(server, signal.SIGKILL)
+            assert wait_until_gone(sleepers, 10) == []
+        finally:
+            for pid in sleepers:  # left over only when the test failed
+                if process_running(pid):
+                    os.kill(pid, signal.SIGKILL)

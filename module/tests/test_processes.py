@@ -2,7 +2,6 @@
 import os
 import subprocess
 import sys
-import time
 
 import pytest
 
@@ -63,13 +62,14 @@ def test_engine_busy_in_a_statement_ends_when_the_python_process_is_killed(opene
         "from conftest import descendant_pids\n"
         + OPENERS[opener] +
         "print(*descendant_pids(), flush=True)\n"
-        "tellurix.eval(handle, 'while true, end')\n")
-    child = subprocess.Popen([sys.executable, "-c", script, os.path.dirname(__file__)],
+        "tellurix.eval(handle, 'disp(\"running\"); while true, end')\n")
+    # Unbuffered, so what the statement prints reaches us as it prints it.
+    child = subprocess.Popen([sys.executable, "-u", "-c", script, os.path.dirname(__file__)],
                              stdout=subprocess.PIPE, text=True)
     try:
         pids = [int(p) for p in child.stdout.readline().split()]
         assert pids
-        time.sleep(0.5)  # well inside the endless statement
+        assert child.stdout.readline() == "running\n"  # inside the endless statement
     finally:
         child.kill()
         child.wait()

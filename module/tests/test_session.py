@@ -109,6 +109,10 @@ def test_call_with_nargout_zero_returns_none_and_prints(session, capsys):
     ("sin", (object(),), {}, TypeError, "object"),
     ("sin", (1.0,), {"nargout": -1}, ValueError, "nargout"),
     ("sin", (1.0,), {"other": 1}, TypeError, "nargout"),
+    # The engine's limit, checked before anything is allocated or sent.
+    ("sin", (1.0,), {"nargout": 2**31 - 1}, ValueError, "4096"),
+    ("sin", (1.0,), {"nargout": 4097}, ValueError, "4096"),
+    ("plus", (1.0,) * 4097, {}, ValueError, "4096"),
 ])
 def test_failing_calls(session, function, args, kwargs, raised, text):
     with pytest.raises(raised, match=text):

@@ -378,3 +378,72 @@ def test_value_larger_than_memory_is_refused_before_anything_grows(session, elem
     needed = side * side * bytes_per_element / (1 << 30)
     assert f"needs {needed:.1f} GiB" in str(raised.value)
     assert session["v"] == "untouched"
+
+
+# Record arrays whose fields hold sub-arrays: each struct element gets its whole sub-array.
+SUB_ARRAY_RECORDS = {
+    "matrix field": (np.dtype([("a", "f8", (2, 3)), ("b", "i4")]),
+                     "struct('a', {reshape(0:5, 3, 2).', 7 * ones(2, 3)}, 'b', {int32(5), int32(6)})"),
+    "vector field": (np.dtype([("v", "u1", (3,))]), "struct('v', {uint8([0 1 2]), uint8([7 7 7])})"),
+}
+
+
+@pytest.mark.parametrize("dtype, expression", SUB_ARRAY_RECORDS.values(), ids=SUB_ARRAY_RECORDS.keys())
+def test_record_sub_array_fields_arrive_whole(session, dtype, expression):
+    value = np.zeros(2, dtype=dtype)
+    first = dtype.names[0]
+    value[first][0] = np.arange(value[first][0].size).reshape(value[first][0].shape)
+    value[first][1] = 7
+    if "b" in dtype.names:
+        value["b"] = [5, 6]
+    session.put("v", value)
+    session.eval(f"e = {expression};")
+    assert octave_agrees(session, "v", "e")
+    back = session["v"]  # one object field per struct field, each element its own array
+    for k in range(2):
+        for name in dtype.names:
+            np.testing.assert_array_equal(np.asarray(back[name][0, k]).reshape(value[name][k].shape),
+                                          value[name][k])
+
+
+@pytest.mark.parametrize("entries", [{(1, 2): 4.0, (0, 0): -1.0}, {}], ids=["filled", "empty"])
+def test_dok_matrix_is_sparse_not_a_struct(session, entries):
+    value = sparse.dok_matrix((3, 3))
+    for key, entry in entries.items():
+        value[key] = entry
+    session.put("v", value)
+    session.eval("is_sparse = issparse(v); dense = full(v);")
+    assert session["is_sparse"] == True
+    np.testing.assert_array_equal(session["dense"], value.toarray())
+
+
+# Octave keeps a complex value whose imaginary parts are all zero complex (complex() makes
+# them, iscomplex tells), empty ones too: so does every round trip, both ways.
+ZERO_IMAGINARY = {
+    "complex128 [3+0j]": np.array([3 + 0j]),
+    "complex128 2x2 zeros": np.zeros((2, 2), dtype=np.complex128),
+    "complex128 0x3": np.zeros((0, 3), dtype=np.complex128),
+    "complex64 0x3": np.zeros((0, 3), dtype=np.complex64),
+    "complex64 scalar": np.complex64(3),
+}
+
+
+@pytest.mark.parametrize("what", sorted(ZERO_IMAGINARY))
+def test_zero_imaginary_values_stay_complex_in_octave(session, what):
+    value = ZERO_IMAGINARY[what]
+    session["z"] = value
+    session.eval("flag = iscomplex(z);")
+    assert session["flag"], what
+    back = session["z"]
+    assert np.iscomplexobj(back) and np.size(back) == np.size(value), what
+
+
+@pytest.mark.parametrize("expression", ["complex(3, 0)", "complex(zeros(0, 3), 0)",
+                                        "complex(single([1 2]), 0)"])
+def test_zero_imaginary_values_from_octave_stay_complex_when_put_back(session, expression):
+    session.eval(f"z = {expression};")
+    got = session["z"]
+    assert np.iscomplexobj(got), expression
+    session["back"] = got
+    session.eval("same = iscomplex(back) && isequal(size(back), size(z)) && strcmp(class(back), class(z));")
+    assert session["same"], expression

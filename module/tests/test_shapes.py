@@ -56,8 +56,8 @@ def test_round_trip_shape_and_values(engine, value, size, complex_values):
         value = np.asarray(value) * (1 - 2j) + 0.5j
     tellurix.put(engine, "A", value)
     assert octave_size(engine, "A") == size
-    # Octave keeps an empty complex matrix as real: it has no imaginary part to keep.
-    stays_complex = complex_values and np.size(value) > 0
+    # Complex stays complex, empty or not, as Octave's own complex() keeps it.
+    stays_complex = complex_values
     tellurix.eval(engine, "real_flag = double(isreal(A));")
     assert tellurix.get(engine, "real_flag").tolist() == [0.0 if stays_complex else 1.0]
     back = tellurix.get(engine, "A")

@@ -1,10 +1,10 @@
 """The same values over both transports: memory shared with a local engine, and the pipe."""
-import os
 
 import numpy as np
 import pytest
 
 import tellurix
+from conftest import TRANSPORTS, on_transport
 
 REGION = "memfd:tellurix-region"
 
@@ -24,14 +24,11 @@ def mapped_region_bytes():
     return sum(end - start for start, end in region_mappings())
 
 
-@pytest.fixture(scope="module", params=["shared", "pipe"])
+@pytest.fixture(scope="module", params=TRANSPORTS)
 def session(request):
     """A session on the given transport, checked to be on it after its first large value."""
-    os.environ["TELLURIX_TRANSPORT"] = request.param
-    try:
+    with on_transport(request.param):
         handle = tellurix.open()
-    finally:
-        del os.environ["TELLURIX_TRANSPORT"]
     before = mapped_regions()
     tellurix.put(handle, "probe", np.ones((300, 300)))
     assert mapped_regions() - before == (1 if request.param == "shared" else 0)
@@ -144,10 +141,11 @@ def same_value(got, sent):
     return np.array_equal(np.asarray(got), np.asarray(sent)) and np.asarray(got).dtype == np.asarray(sent).dtype
 
 
-@pytest.mark.parametrize("transport", ["shared", "pipe"])
-def test_session_values_arrive_as_sent(monkeypatch, transport):
-    monkeypatch.setenv("TELLURIX_TRANSPORT", transport)
-    with tellurix.Session() as s:
+@pytest.mark.parametrize("transport", TRANSPORTS)
+def test_session_values_arrive_as_sent(transport):
+    with on_transport(transport):
+        session = tellurix.Session()
+    with session as s:
         for what, value in SESSION_VALUES.items():
             s["v"] = value
             assert same_value(s["v"], value), what

@@ -16,7 +16,8 @@ import numpy as np
 import pytest
 
 import tellurix
-from conftest import descendant_pids, measures_memory, process_running, wait_until_gone
+from conftest import (descendant_pids, fake_engine, measures_memory, process_running,
+                      wait_until_gone)
 
 IDLE_NAMES = ("engine-template", "engine-spare")
 HERE = os.path.dirname(__file__)
@@ -289,8 +290,7 @@ def test_setting_zero_ends_the_idle_engines_and_keeps_open_sessions(spares):
 
 def test_command_line_starts_are_not_warmed(spares):
     idle = wait_for_spare()
-    fake = os.path.join(HERE, "fake_engine.py")
-    with tellurix.Session(f"{sys.executable} {fake} 'answers'") as session:
+    with tellurix.Session(fake_engine("answers")) as session:
         session.eval("x = 1;")  # the fake engine, not a spare, answers
         assert session.alive
     assert idle_engines() == idle  # the same template and spare, untouched

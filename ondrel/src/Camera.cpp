@@ -12,6 +12,8 @@ namespace {
 // fraction of the radius, so depth precision survives a camera inside the scene.
 constexpr float zClippingCoefficient = 1.7320508f;
 constexpr float zNearCoefficient = 0.005f;
+// Close to a surface the near plane stays in front of it, down to this fraction of the radius.
+constexpr float closeUpNearCoefficient = 1e-6f;
 }  // namespace
 
 Camera::Camera() : _frame(std::make_unique<ManipulatedCameraFrame>()), _fieldOfView(float(M_PI / 4.0)) {
@@ -31,25 +33,60 @@ void Camera::setSceneRadius(float radius) {
 
 void Camera::showEntireScene() {
   _pivot.reset();
+  _frame->forgetCloseUp();
   fitSphere(_sceneCenter, _sceneRadius);
 }
 
 void Camera::fitSphere(const Vec& center, float radius) {
+  setPosition(positionFraming(center, radius, orientation()));
+}
+
+Vec Camera::positionFraming(const Vec& center, float radius, const Quaternion& orientation) const {
+  // Far enough for the perspective view; the orthographic one, as tall as the perspective one
+  // at the centre's depth, then fits it too.
   const float halfFov = std::min(_fieldOfView, horizontalFieldOfView()) / 2.0f;
   const float distance = radius / std::sin(halfFov);
-  setPosition(center - viewDirection() * distance);
+  return center - orientation.rotate(Vec(0, 0, -1)) * distance;
 }
+
+float Camera::pivotDepth() const {
+  return std::max(-cameraCoordinatesOf(pivotPoint()).z, closeUpNearCoefficient * _sceneRadius);
+}
+
+float Camera::orthographicHalfHeight() const { return pivotDepth() * float(std::tan(_fieldOfView / 2.0)); }
 
 void Camera::setScreenWidthAndHeight(int width, int height) {
   _screenWidth = std::max(width, 1);
   _screenHeight = std::max(height, 1);
 }
 
+CameraPath& Camera::path(int number) { return _paths[std::clamp(number, 1, pathCount)]; }
+
+std::map<int, CameraPath> Camera::paths() const {
+  std::map<int, CameraPath> kept;
+  for (const auto& [number, path] : _paths)
+    if (!path.isEmpty()) kept.emplace(number, path);
+  return kept;
+}
+
+void Camera::setPaths(const std::map<int, CameraPath>& paths) {
+  _paths.clear();
+  for (const auto& [number, path] : paths)
+    if (number >= 1 && number <= pathCount) _paths.emplace(number, path);
+}
+
 float Camera::distanceToSceneCenter() const { return std::fabs(cameraCoordinatesOf(_sceneCenter).z); }
 
 float Camera::zNear() const {
   const float z = distanceToSceneCenter() - zClippingCoefficient * _sceneRadius;
-  return std::max(z, zNearCoefficient * zClippingCoefficient * _sceneRadius);
+  // An orthographic view may start behind the camera: nothing there is out of sight.
+  if (_type == Type::Orthographic) return z;
+  float least = zNearCoefficient * zClippingCoefficient * _sceneRadius;
+  if (const std::optional<Vec> closeUp = _frame->closeUpPoint()) {
+    const float depth = -cameraCoordinatesOf(*closeUp).z;
+    if (depth > 0.0f) least = std::max(std::min(least, 0.5f * depth), closeUpNearCoefficient * _sceneRadius);
+  }
+  return std::max(z, least);
 }
 
 float Camera::zFar() const { return distanceToSceneCenter() + zClippingCoefficient * _sceneRadius; }
@@ -69,13 +106,17 @@ Vec Camera::projectedCoordinatesOf(const Vec& world) const {
 }
 
 Vec Camera::unprojectedCoordinatesOf(const Vec& window) const {
-  // Back to normalised device coordinates, then through the inverse projection (a perspective
-  // one, so its inverse has a closed form) and the camera frame.
+  // Back to normalised device coordinates, then through the inverse projection (both kinds
+  // have a closed form) and the camera frame.
   double p[16];
   getProjectionMatrix(p);
   const double nx = 2.0 * window.x / _screenWidth - 1.0;
   const double ny = 1.0 - 2.0 * window.y / _screenHeight;
   const double nz = 2.0 * window.z - 1.0;
+  if (_type == Type::Orthographic) {
+    const double x = (nx - p[12]) / p[0], y = (ny - p[13]) / p[5], z = (nz - p[14]) / p[10];
+    return worldCoordinatesOf(Vec(float(x), float(y), float(z)));
+  }
   // Eye depth from nz = (p10 ze + p14) / -ze.
   const double ze = -p[14] / (nz + p[10]);
   const double xe = nx * -ze / p[0] - p[8] * ze / p[0];
@@ -84,14 +125,24 @@ Vec Camera::unprojectedCoordinatesOf(const Vec& window) const {
 }
 
 float Camera::pixelGLRatio(const Vec& position) const {
+  if (_type == Type::Orthographic) return 2.0f * orthographicHalfHeight() / float(_screenHeight);
   const float depth = std::fabs(cameraCoordinatesOf(position).z);
   return 2.0f * depth * float(std::tan(_fieldOfView / 2.0)) / float(_screenHeight);
 }
 
 void Camera::getProjectionMatrix(double m[16]) const {
   const double n = zNear(), f = zFar();
-  const double t = 1.0 / std::tan(_fieldOfView / 2.0);
   std::fill(m, m + 16, 0.0);
+  if (_type == Type::Orthographic) {
+    const double top = orthographicHalfHeight();
+    m[0] = 1.0 / (top * aspectRatio());
+    m[5] = 1.0 / top;
+    m[10] = -2.0 / (f - n);
+    m[14] = -(f + n) / (f - n);
+    m[15] = 1.0;
+    return;
+  }
+  const double t = 1.0 / std::tan(_fieldOfView / 2.0);
   m[0] = t / aspectRatio();
   m[5] = t;
   m[10] = (n + f) / (n - f);
@@ -143,6 +194,11 @@ float Camera::eyeOffset(Eye eye) const {
 }
 
 void Camera::getStereoProjectionMatrix(Eye eye, double m[16]) const {
+  // Parallel views have no convergence to shift toward: both eyes share the projection.
+  if (_type == Type::Orthographic) {
+    getProjectionMatrix(m);
+    return;
+  }
   const double n = zNear(), f = zFar();
   const double top = n * std::tan(_fieldOfView / 2.0);
   const double halfWidth = top * aspectRatio();

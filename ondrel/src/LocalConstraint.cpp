@@ -13,4 +13,8 @@ void LocalConstraint::constrainRotation(Quaternion& rotation, Frame* frame) {
   filterRotation(rotation, rotationConstraintDirection());
 }
 
+Vec LocalConstraint::rotationAxisInWorld(const Frame& frame) const {
+  return rotationConstraintType() == AXIS ? frame.inverseTransformOf(rotationConstraintDirection()) : Vec();
+}
+
 }  // namespace ondrel

@@ -1,19 +1,48 @@
 #include "ondrel/ManipulatedCameraFrame.h"
 
 #include <cmath>
+#include <limits>
 
 #include "ondrel/Camera.h"
 #include "ondrel/Trackball.h"
+#include "ondrel/Turntable.h"
 
 namespace ondrel {
 
+namespace {
+// Each unit of amount (five wheel notches, or a quarter of the window's height dragged)
+// multiplies the distance to the zoom target by exp(-rate): a notch covers about 15% of it.
+constexpr float zoomRate = 0.8f;
+// How close, in scene radii, the wheel takes the camera to what it zooms toward.
+constexpr float closestZoomCoefficient = 4e-6f;
+}  // namespace
+
 void ManipulatedCameraFrame::rotateBy(const QPoint& from, const QPoint& to, const Camera& camera) {
-  const Vec centre = camera.projectedCoordinatesOf(camera.pivotPoint());
-  const Quaternion sceneTurn =
-      trackball::dragRotation(from, to, centre, camera.screenWidth(), camera.screenHeight());
-  // The scene should turn with the drag, so the camera turns the other way about its centre.
-  rotateAroundPoint(sceneTurn.inverse(), camera.pivotPoint());
+  const Vec pivot = camera.pivotPoint();
+  if (isDialing()) {
+    // The scene turns with the cursor, so the camera turns the other way.
+    const Quaternion inWorld = dialTurn(to, camera).inverse();
+    rotateAroundPoint(_startOrientation.inverse() * inWorld * _startOrientation, pivot);
+    return;
+  }
+  if (_navigationStyle == NavigationStyle::Turntable) {
+    const Quaternion level = turntable::levelled(_startOrientation, worldUp());
+    setOrientation(level);
+    const double perPixel = turntable::radiansPerPixel(camera.screenWidth(), camera.screenHeight()) * rotationSpeed();
+    // Dragging right carries the scene's front to the right; dragging down shows it from above.
+    const Quaternion inWorld =
+        turntable::rotation(level, worldUp(), -perPixel * (to.x() - from.x()), perPixel * (to.y() - from.y()));
+    rotateAroundPoint(level.inverse() * inWorld * level, pivot);
+    return;
+  }
+  const Vec centre = camera.projectedCoordinatesOf(pivot);
+  Quaternion sceneTurn = trackball::dragRotation(from, to, centre, camera.screenWidth(), camera.screenHeight());
+  if (rotationSpeed() != 1.0f) sceneTurn = Quaternion(sceneTurn.axis(), sceneTurn.angle() * rotationSpeed());
+  // The scene should turn with the drag, so the camera turns the other way about the pivot.
+  rotateAroundPoint(sceneTurn.inverse(), pivot);
 }
+
+Vec ManipulatedCameraFrame::rotationCentre(const Camera& camera) const { return camera.pivotPoint(); }
 
 void ManipulatedCameraFrame::translateBy(const QPoint& from, const QPoint& to, const Camera& camera) {
   // Scaled at the pivot's depth, so the pivot stays under the mouse.
@@ -22,25 +51,77 @@ void ManipulatedCameraFrame::translateBy(const QPoint& from, const QPoint& to, c
   translate(inverseTransformOf(inCamera));
 }
 
-void ManipulatedCameraFrame::zoomBy(float amount, const Camera& camera) {
-  // Each unit of amount (five wheel notches, or a quarter of the window's height dragged)
-  // takes the camera this share of the way in log distance: a notch covers about 15%.
-  constexpr float rate = 0.8f;
-  // A zoom direction closer to the view plane than this is no way in.
-  constexpr float leastCosine = 0.1f;
-  const Vec view = camera.viewDirection();
-  const float depth = (camera.pivotPoint() - _startPosition) * view;
-  if (depth <= 0.0f) {
-    // The pivot is behind: no depth to shrink, so step by the scene's size along the view.
-    translate(view * (amount * camera.sceneRadius()));
+void ManipulatedCameraFrame::setZoomTarget(const Vec& point, const QPoint& pixel) {
+  _zoomTarget = point;
+  _zoomPixel = pixel;
+  _wheelRun = false;
+}
+
+bool ManipulatedCameraFrame::isWhereTheLastZoomLeftIt() const {
+  const Quaternion here = orientation();
+  for (int i = 0; i < 4; ++i)
+    if (here[i] != _zoomedOrientation[i]) return false;
+  return position() == _zoomedPosition;
+}
+
+bool ManipulatedCameraFrame::aimsFrom(const QPoint& pixel) const {
+  if (!_zoomTarget || pixel != _zoomPixel || pixel == QPoint(-1, -1)) return false;
+  return isWhereTheLastZoomLeftIt();
+}
+
+void ManipulatedCameraFrame::wheel(int delta, const Camera& camera) {
+  if (!_wheelRun || !isWhereTheLastZoomLeftIt()) {
+    _wheelRun = true;
+    _wheelStart = position();
+    _wheelDelta = 0;
+  }
+  // Each step starts over from the run's start: no rounding piles up from notch to notch.
+  setPosition(_wheelStart);
+  _startPosition = _wheelStart;
+  _startOrientation = orientation();
+  // Single-precision positions cannot come nearer than a few units in their last place; a
+  // notch that would take the camera closer than this is not taken, so the next one out
+  // already moves out.
+  const float least = closestZoomCoefficient * camera.sceneRadius();
+  const float amount = 0.2f * float(_wheelDelta + delta) / 120.0f;
+  if (delta > 0 && zoomDistance(camera) * std::exp(-zoomRate * amount) < least) {
+    setPosition(_zoomedPosition);
     return;
   }
-  Vec towards = (_zoomTarget.value_or(camera.pivotPoint()) - _startPosition).unit();
-  if (towards * view < leastCosine) towards = view;
-  // Moving along the ray through the cursor keeps what is under the cursor there; the step
-  // shrinks the pivot's depth by a fixed ratio, which never reaches zero.
-  const float step = depth * (1.0f - std::exp(-rate * amount)) / (towards * view);
-  translate(towards * step);
+  _wheelDelta += delta;
+  zoomBy(amount, camera);
+}
+
+float ManipulatedCameraFrame::zoomDistance(const Camera& camera) const {
+  const Vec view = camera.viewDirection();
+  if (camera.type() == Camera::Type::Orthographic) return (camera.pivotPoint() - _startPosition) * view;
+  const Vec offset = _zoomTarget.value_or(camera.pivotPoint()) - _startPosition;
+  // Nothing ahead to near: no limit.
+  return offset * view > 0.0f ? offset.norm() : std::numeric_limits<float>::infinity();
+}
+
+void ManipulatedCameraFrame::zoomBy(float amount, const Camera& camera) {
+  const Vec view = camera.viewDirection();
+  const Vec target = _zoomTarget.value_or(camera.pivotPoint());
+  const Vec offset = target - _startPosition;
+  const float ratio = std::exp(-zoomRate * amount);
+  if (camera.type() == Camera::Type::Orthographic) {
+    // The view's size follows the pivot's depth: that depth and the target's sideways offset
+    // both shrink by ratio, so the target stays where it is on screen.
+    const float pivotDepth = (camera.pivotPoint() - _startPosition) * view;
+    const Vec sideways = offset.projectedOnPlane(view);
+    translate((view * std::max(pivotDepth, 0.0f) + sideways) * (1.0f - ratio));
+  } else if (offset * view > 0.0f) {
+    // Along the ray through the cursor, so what is under the cursor stays there; the
+    // distance left shrinks by ratio and never reaches zero.
+    translate(offset * (1.0f - ratio));
+    _closeUp = target;
+  } else {
+    // Nothing to zoom toward in front of the camera: step by the scene's size along the view.
+    translate(view * (amount * camera.sceneRadius()));
+  }
+  _zoomedPosition = position();
+  _zoomedOrientation = orientation();
 }
 
 void ManipulatedCameraFrame::endAction() {

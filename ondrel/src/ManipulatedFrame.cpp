@@ -1,16 +1,36 @@
 #include "ondrel/ManipulatedFrame.h"
 
+#include <cmath>
+
 #include "ondrel/Camera.h"
+#include "ondrel/Constraint.h"
 #include "ondrel/Trackball.h"
 
 namespace ondrel {
 
+namespace {
+// An axis within this angle's cosine of the view direction points at the viewer: the cursor
+// then turns the frame round it like a dial, where a trackball would hardly turn it at all.
+constexpr float dialCosine = 0.70710678f;
+
+Quaternion scaledAngle(const Quaternion& rotation, float speed) {
+  return speed == 1.0f ? rotation : Quaternion(rotation.axis(), rotation.angle() * speed);
+}
+}  // namespace
+
 void ManipulatedFrame::startAction(Action action, const QPoint& press, const Camera& camera) {
-  (void)camera;
   _action = action;
   _press = press;
   _startPosition = position();
   _startOrientation = orientation();
+  _dialing = false;
+  if (action != ROTATE || !constraint()) return;
+  const Vec axis = constraint()->rotationAxisInWorld(*this).unit();
+  if (axis.squaredNorm() == 0.0f || std::fabs(axis * camera.viewDirection()) < dialCosine) return;
+  _dialing = true;
+  _dialAxis = axis;
+  const Vec centre = camera.projectedCoordinatesOf(rotationCentre(camera));
+  _dial.start(press, QPointF(centre.x, centre.y));
 }
 
 void ManipulatedFrame::dragTo(const QPoint& pos, const Camera& camera) {
@@ -32,7 +52,10 @@ void ManipulatedFrame::dragTo(const QPoint& pos, const Camera& camera) {
   }
 }
 
-void ManipulatedFrame::endAction() { _action = NO_ACTION; }
+void ManipulatedFrame::endAction() {
+  _action = NO_ACTION;
+  _dialing = false;
+}
 
 void ManipulatedFrame::wheel(int delta, const Camera& camera) {
   _startPosition = position();
@@ -40,13 +63,30 @@ void ManipulatedFrame::wheel(int delta, const Camera& camera) {
   zoomBy(0.2f * float(delta) / 120.0f, camera);
 }
 
+Vec ManipulatedFrame::rotationCentre(const Camera& camera) const {
+  (void)camera;
+  return _startPosition;
+}
+
+Quaternion ManipulatedFrame::dialTurn(const QPoint& to, const Camera& camera) {
+  const double swept = _dial.moveTo(QPointF(to)) * _rotationSpeed;
+  // Counterclockwise on screen is a turn about the axis toward the viewer.
+  const float towardViewer = -(_dialAxis * camera.viewDirection());
+  return Quaternion(_dialAxis, towardViewer > 0.0f ? swept : -swept);
+}
+
 void ManipulatedFrame::rotateBy(const QPoint& from, const QPoint& to, const Camera& camera) {
-  const Vec centre = camera.projectedCoordinatesOf(_startPosition);
-  // The drag's rotation is in camera coordinates; the frame rotates in its own.
-  const Quaternion inCamera =
-      trackball::dragRotation(from, to, centre, camera.screenWidth(), camera.screenHeight());
-  const Quaternion cam = camera.orientation();
-  const Quaternion inWorld = cam * inCamera * cam.inverse();
+  Quaternion inWorld;
+  if (_dialing) {
+    inWorld = dialTurn(to, camera);
+  } else {
+    const Vec centre = camera.projectedCoordinatesOf(_startPosition);
+    // The drag's rotation is in camera coordinates; the frame rotates in its own.
+    const Quaternion inCamera = scaledAngle(
+        trackball::dragRotation(from, to, centre, camera.screenWidth(), camera.screenHeight()), _rotationSpeed);
+    const Quaternion cam = camera.orientation();
+    inWorld = cam * inCamera * cam.inverse();
+  }
   rotate(_startOrientation.inverse() * inWorld * _startOrientation);
 }
 

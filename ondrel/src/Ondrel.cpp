@@ -6,17 +6,23 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
+#include "ondrel/CameraAnimator.h"
 #include "ondrel/HelpWindow.h"
 
 using ondrel::Camera;
 
-Ondrel::Ondrel(QWidget* parent, const QGLWidget* shareWidget, Qt::WindowFlags flags)
-    : QGLWidget(parent, shareWidget, flags), _camera(std::make_unique<Camera>()) {
+Ondrel::Ondrel(QWidget* parent, const QOpenGLWidget* shareWidget, Qt::WindowFlags flags)
+    : QOpenGLWidget(parent, flags), _camera(std::make_unique<Camera>()), _shareWidget(shareWidget) {
+  // The framebuffer object keeps its pixels until the next frame: a frame updateGL() drew is
+  // still there when Qt composes the window, and the depth read under the cursor finds it.
+  setUpdateBehavior(QOpenGLWidget::PartialUpdate);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
 }
@@ -56,12 +62,21 @@ void Ondrel::setFPSIsDisplayed(bool display) {
   updateGL();
 }
 
-bool Ondrel::quadBuffered() const { return format().stereo(); }
+bool Ondrel::quadBufferedStereo() const {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  // From Qt 6.5 the widget draws into a left and a right buffer when its format asks for
+  // stereo and the context got it; paintGL() is then called once for each.
+  return format().stereo() && context() && context()->format().stereo();
+#else
+  // Earlier, the widget's framebuffer object has one colour buffer, whatever the context has.
+  return false;
+#endif
+}
 
 void Ondrel::setStereoDisplay(bool stereo) {
   // Said every time, also when the fallback takes over, so the user knows why it is no
   // quad-buffered stereo.
-  if (stereo && !quadBuffered()) qWarning("Stereo not supported on this display");
+  if (stereo && !quadBufferedStereo()) qWarning("Stereo not supported on this display");
   if (stereo == _stereo) return;
   _stereo = stereo;
   emit stereoChanged(stereo);
@@ -85,17 +100,13 @@ void Ondrel::setFullScreen(bool fullScreen) {
 }
 
 void Ondrel::help() {
-  if (!_helpWindow) {
-    _helpWindow = std::make_unique<ondrel::HelpWindow>();
-    // Beside the viewer, so neither hides the other at start.
-    const QRect frame = window()->frameGeometry();
-    _helpWindow->move(frame.right() + 10, frame.top());
-  }
+  const bool first = !_helpWindow;
+  if (first) _helpWindow = std::make_unique<ondrel::HelpWindow>();
   const QString title = window()->windowTitle();
   _helpWindow->setWindowTitle(title.isEmpty() ? tr("Help") : tr("%1 help").arg(title));
   _helpWindow->setPages(helpString(), keyboardString(), mouseString());
-  _helpWindow->show();
-  _helpWindow->raise();
+  // Beside the viewer, so neither hides the other at start.
+  _helpWindow->showBeside(window(), first);
 }
 
 QWidget* Ondrel::helpWidget() const { return _helpWindow.get(); }
@@ -112,50 +123,48 @@ QString Ondrel::stateFileName() const {
 bool Ondrel::isReady() const { return _stage == Stage::Ready || _stage == Stage::SavedOnClose; }
 
 void Ondrel::updateGL() {
-  if (isReady()) QGLWidget::updateGL();
-}
-
-void Ondrel::glInit() {
-  switch (_stage) {
-  case Stage::Created:
-    // The first call comes from the resize that show() sends while the window is not yet on
-    // screen. A dialog's event loop run from there lets the window system's first geometry
-    // win over the preferred size, and one run from a paint event recurses into painting;
-    // so the set-up waits for the event loop.
-    _stage = Stage::SetUpScheduled;
-    QMetaObject::invokeMethod(this, [this] { setUpFromEventLoop(); }, Qt::QueuedConnection);
-    return;
-  case Stage::SetUpScheduled:
-  case Stage::Initializing:
-    // Already on its way; or init() runs a nested event loop (a modal dialog), and a resize
-    // from there must not start over.
-    return;
-  case Stage::Ready:
-  case Stage::SavedOnClose:
-    QGLWidget::glInit();
+  if (!isReady() || !isValid()) return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  // Each eye has its own buffer, drawn in turn from paintGL(): Qt draws both on its next paint.
+  if (quadBufferedStereo()) {
+    update();
     return;
   }
-}
-
-void Ondrel::setUpFromEventLoop() {
-  if (!isValid()) return;
+#endif
+  // Asked from within a frame (a setter called by draw()): that frame is drawn already, so the
+  // next one is queued rather than nested.
+  if (_painting) {
+    update();
+    return;
+  }
+  // Drawn now into the framebuffer object; Qt composes it into the window on its next paint,
+  // which does not draw it again. (QWidget::repaint() would not do: Qt 6 defers a repaint that
+  // comes less than a screen refresh after the window was last composed.)
   makeCurrent();
-  QGLWidget::glInit();
-  // Resizes before the context existed set no viewport; the window may have changed size
-  // since (a dialog in init() runs the event loop), so take the size it has now.
-  const qreal ratio = devicePixelRatioF();
-  resizeGL(int(width() * ratio), int(height() * ratio));
+  paintFrame();
+  _drawnAhead = drawTarget();
   update();
 }
 
-void Ondrel::glDraw() {
-  // Nothing is drawn before init() has run.
-  if (!isReady()) return;
-  QGLWidget::glDraw();
+Ondrel::DrawTarget Ondrel::drawTarget() const { return {defaultFramebufferObject(), deviceSize()}; }
+
+QSize Ondrel::deviceSize() const {
+  // As QOpenGLWidget sizes its framebuffer object, rounded to the nearest pixel.
+  return size() * devicePixelRatioF();
 }
 
 void Ondrel::initializeGL() {
-  _stage = Stage::Initializing;
+  setUpOpenGLState();
+  if (_stage != Stage::Created) return;  // a new context (another window): init() ran already
+  // initializeGL() comes from the resize or paint that show() sends while the window is not yet
+  // on screen. A dialog's event loop run from there lets the window system's first geometry win
+  // over the preferred size, and one run from a paint event recurses into painting; so init()
+  // waits for the event loop.
+  _stage = Stage::SetUpScheduled;
+  QMetaObject::invokeMethod(this, [this] { setUpFromEventLoop(); }, Qt::QueuedConnection);
+}
+
+void Ondrel::setUpOpenGLState() {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
@@ -167,40 +176,63 @@ void Ondrel::initializeGL() {
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   glEnable(GL_COLOR_MATERIAL);
+}
+
+void Ondrel::setUpFromEventLoop() {
+  if (!isValid()) return;
+  makeCurrent();
+  _stage = Stage::Initializing;
+  warnIfNotSharing();
+  // The window may have changed size since the context was made.
   _camera->setScreenWidthAndHeight(width(), height());
   init();
+  // A dialog in init() runs the event loop, which may leave another context current.
   makeCurrent();
   _stage = Stage::Ready;
   emit viewerInitialized();
+  update();
+}
+
+void Ondrel::warnIfNotSharing() const {
+  if (!_shareWidget) return;
+  const QOpenGLContext* other = _shareWidget->context();
+  const bool sharing = other ? QOpenGLContext::areSharing(context(), const_cast<QOpenGLContext*>(other))
+                             : QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) ||
+                                   _shareWidget->window() == window();
+  if (!sharing)
+    qWarning("Ondrel: this viewer cannot share OpenGL objects with the widget given; viewers in "
+             "different windows share when Qt::AA_ShareOpenGLContexts is set before the QApplication is made");
 }
 
 void Ondrel::resizeGL(int width, int height) {
-  // Qt passes the size in device pixels; the camera works in widget pixels, as the mouse does.
-  glViewport(0, 0, GLint(width), GLint(height));
-  _camera->setScreenWidthAndHeight(this->width(), this->height());
+  // Widget pixels, as the mouse gives them; the viewport, in the framebuffer's pixels, is set
+  // with every frame. Qt has made a new framebuffer object: nothing drawn ahead is in it.
+  _camera->setScreenWidthAndHeight(width, height);
+  _drawnAhead.reset();
 }
 
 void Ondrel::preDraw() {
   GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
   if (_eyeDrawn != Camera::Eye::Mono) {
     const bool left = _eyeDrawn == Camera::Eye::Left;
-    // Where both eyes share one buffer, the first clears all of it and the second only depth.
-    if (quadBuffered()) {
-      glDrawBuffer(left ? GL_BACK_LEFT : GL_BACK_RIGHT);
-    } else if (_stereoFallback == StereoFallback::Anaglyph) {
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // With quad buffers each eye has a framebuffer of its own, bound before paintGL(), and
+    // clears all of it. Where both eyes share one buffer, the first clears all of it and the
+    // second only depth.
+    if (!quadBufferedStereo()) {
       if (!left) clear = GL_DEPTH_BUFFER_BIT;
-    } else {
-      const qreal ratio = devicePixelRatioF();
-      const GLint half = GLint(width() * ratio) / 2;
-      glViewport(left ? 0 : half, 0, half, GLint(height() * ratio));
-      if (!left) clear = GL_DEPTH_BUFFER_BIT;
+      if (_stereoFallback == StereoFallback::Anaglyph) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      } else {
+        const QSize device = deviceSize();
+        const GLint half = device.width() / 2;
+        glViewport(left ? 0 : half, 0, half, device.height());
+      }
     }
   }
   glClearColor(_backgroundColor.redF(), _backgroundColor.greenF(), _backgroundColor.blueF(), 1.0f);
   glClear(clear);
   // Anaglyph: the left eye writes red, the right eye green and blue.
-  if (_eyeDrawn != Camera::Eye::Mono && !quadBuffered() && _stereoFallback == StereoFallback::Anaglyph) {
+  if (_eyeDrawn != Camera::Eye::Mono && !quadBufferedStereo() && _stereoFallback == StereoFallback::Anaglyph) {
     const GLboolean left = _eyeDrawn == Camera::Eye::Left;
     glColorMask(left, !left, !left, GL_TRUE);
   }
@@ -213,28 +245,30 @@ void Ondrel::postDraw() {
 
 void Ondrel::drawView(Camera::Eye eye) {
   _eyeDrawn = eye;
+  _queuedText.clear();
+  _queueingText = true;
   preDraw();
   if (_cameraIsManipulated)
     quickSketch();
   else
     draw();
   postDraw();
+  _queueingText = false;
+  drawQueuedText();
 }
 
 void Ondrel::drawFrame() {
-  const bool sideBySide = _stereo && !quadBuffered() && _stereoFallback == StereoFallback::SideBySide;
+  const bool sideBySide = _stereo && !quadBufferedStereo() && _stereoFallback == StereoFallback::SideBySide;
   // Each half of a side-by-side frame is a view of its own width.
   _camera->setScreenWidthAndHeight(sideBySide ? width() / 2 : width(), height());
-  // Given every frame: it also makes the GL driver look at the window's size again, so a
-  // window resized while the driver held an older size draws right from the next frame on.
-  const qreal ratio = devicePixelRatioF();
-  glViewport(0, 0, GLint(width() * ratio), GLint(height() * ratio));
+  // The framebuffer is in device pixels, the camera in widget pixels.
+  const QSize device = deviceSize();
+  glViewport(0, 0, device.width(), device.height());
   if (_stereo) {
     drawView(Camera::Eye::Left);
     drawView(Camera::Eye::Right);
-    if (quadBuffered()) glDrawBuffer(GL_BACK);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, GLint(width() * ratio), GLint(height() * ratio));
+    glViewport(0, 0, device.width(), device.height());
     _camera->setScreenWidthAndHeight(width(), height());
   } else {
     drawView(Camera::Eye::Mono);
@@ -242,43 +276,76 @@ void Ondrel::drawFrame() {
 }
 
 void Ondrel::paintGL() {
+  if (!isReady()) {
+    // Before init() the window shows the background, not whatever the framebuffer held.
+    glClearColor(_backgroundColor.redF(), _backgroundColor.greenF(), _backgroundColor.blueF(), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
+  // The frame updateGL() drew is still in this framebuffer: Qt only composes it now.
+  const bool drawnAhead = _drawnAhead && *_drawnAhead == drawTarget();
+  _drawnAhead.reset();
+  if (!drawnAhead) paintFrame();
+}
+
+void Ondrel::paintFrame() {
   QElapsedTimer timer;
   timer.start();
+  _painting = true;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  if (quadBufferedStereo()) {
+    // Called once for the left buffer, then once for the right one.
+    const bool left = currentTargetBuffer() == QOpenGLWidget::LeftBuffer;
+    const QSize device = deviceSize();
+    glViewport(0, 0, device.width(), device.height());
+    _camera->setScreenWidthAndHeight(width(), height());
+    drawView(_stereo ? (left ? Camera::Eye::Left : Camera::Eye::Right) : Camera::Eye::Mono);
+    _painting = false;
+    if (left) {
+      _leftEyeNanoseconds = timer.nsecsElapsed();
+      return;
+    }
+    countFrame(_leftEyeNanoseconds + timer.nsecsElapsed());
+    emit drawFinished(true);
+    return;
+  }
+#endif
   drawFrame();
+  _painting = false;
+  // Shown, the time is the whole frame's, the GL's work included, not only its submission.
+  const bool measuring = _fpsIsDisplayed;
+  if (measuring) glFinish();
+  const bool hadMeasure = _frameTimes.hasMeasure();
   countFrame(timer.nsecsElapsed());
   emit drawFinished(true);
+  // The frame just drawn could not show a time yet: one more frame shows the one it took.
+  if (measuring && !hadMeasure) update();
 }
 
-void Ondrel::countFrame(qint64 nanoseconds) {
-  _frameNanoseconds[_framesTimed % int(std::size(_frameNanoseconds))] = nanoseconds;
-  ++_framesTimed;
-}
+void Ondrel::countFrame(qint64 nanoseconds) { _frameTimes.add(nanoseconds); }
 
-double Ondrel::frameMilliseconds() const {
-  const int count = std::min(_framesTimed, int(std::size(_frameNanoseconds)));
-  if (count == 0) return 0.0;
-  qint64 total = 0;
-  for (int i = 0; i < count; ++i) total += _frameNanoseconds[i];
-  return double(total) / double(count) / 1e6;
-}
+double Ondrel::frameMilliseconds() const { return _frameTimes.milliseconds(); }
 
-float Ondrel::currentFPS() const {
-  const double ms = frameMilliseconds();
-  return ms > 0.0 ? float(1000.0 / ms) : 0.0f;
-}
+float Ondrel::currentFPS() const { return float(_frameTimes.framesPerSecond()); }
 
-std::optional<ondrel::Vec> Ondrel::pointUnderPixel(const QPoint& pixel) {
+std::optional<ondrel::Vec> Ondrel::pointUnderPixel(const QPoint& pixel) { return pointUnder(QPointF(pixel)); }
+
+std::optional<ondrel::Vec> Ondrel::pointUnder(const QPointF& position) {
   if (!isReady()) return std::nullopt;
   makeCurrent();
-  // The depth buffer still holds the frame last drawn (only colour buffers are swapped), so
-  // what the user sees is read without drawing again and without calling draw() behind a
-  // program's back.
+  // The framebuffer object's depth buffer still holds the frame last drawn, so what the user
+  // sees is read without drawing again and without calling draw() behind a program's back.
+  // The device pixel that holds the position; the small margin keeps a position given in
+  // device pixels divided by the ratio (1.5: thirds) on its own pixel.
   const qreal ratio = devicePixelRatioF();
+  const QSize device = deviceSize();
+  const int column = int(std::floor(position.x() * ratio + 1e-6));
+  const int row = device.height() - 1 - int(std::floor(position.y() * ratio + 1e-6));
+  if (column < 0 || row < 0 || column >= device.width() || row >= device.height()) return std::nullopt;
   GLfloat depth = 1.0f;
-  glReadPixels(GLint(pixel.x() * ratio), GLint((height() - 1 - pixel.y()) * ratio), 1, 1, GL_DEPTH_COMPONENT,
-               GL_FLOAT, &depth);
+  glReadPixels(column, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
   if (depth >= 1.0f) return std::nullopt;
-  return _camera->unprojectedCoordinatesOf(ondrel::Vec(float(pixel.x()), float(pixel.y()), depth));
+  return _camera->unprojectedCoordinatesOf(ondrel::Vec(float(position.x()), float(position.y()), depth));
 }
 
 void Ondrel::closeEvent(QCloseEvent* event) {
@@ -291,7 +358,7 @@ void Ondrel::closeEvent(QCloseEvent* event) {
   // The help window belongs to its viewer: the program ends with the viewer, not with
   // whichever window is left.
   if (_helpWindow) _helpWindow->close();
-  QGLWidget::closeEvent(event);
+  QOpenGLWidget::closeEvent(event);
 }
 
 bool Ondrel::saveSnapshot(const QString& fileName) {
@@ -316,10 +383,13 @@ void Ondrel::saveNumberedSnapshot() {
 }
 
 QImage Ondrel::renderFrame() {
-  makeCurrent();
-  paintGL();
-  glFinish();
-  const QImage image = grabFrameBuffer();
-  swapBuffers();
-  return image;
+  // A fresh frame, drawn into the framebuffer object and read at its size in device pixels;
+  // the window shows that frame when Qt next composes it.
+  _drawnAhead.reset();
+  const QImage frame = grabFramebuffer();
+  if (isReady()) {
+    _drawnAhead = drawTarget();
+    update();
+  }
+  return frame;
 }

@@ -1,13 +1,16 @@
 // The viewer's mouse and keyboard bindings, and the help pages that describe them.
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
+#include "EventPosition.h"
 #include "ondrel/Ondrel.h"
 
 using ondrel::ManipulatedFrame;
@@ -18,28 +21,84 @@ struct KeyBinding {
   int key;
   Qt::KeyboardModifiers modifiers;
   const char* description;
-  std::function<void(Ondrel&)> action;
+  // Given the place of the key pressed in its range: 0 for a single key.
+  std::function<void(Ondrel&, int)> action;
+  // A range of keys, key to lastKey (F1 to F12), shown as one row; 0 for a single key.
+  int lastKey{};
 };
 
-// Modifiers that make a different binding; Shift and the keypad do not.
-constexpr Qt::KeyboardModifiers bindingModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+// Modifiers that make a different binding. Shift only where a binding asks for it: a key with
+// Shift held does what it does without, unless Shift has a binding of its own.
+constexpr Qt::KeyboardModifiers bindingModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+template <class Action>
+std::function<void(Ondrel&, int)> single(Action action) {
+  return [action](Ondrel& v, int) { action(v); };
+}
 
 const std::vector<KeyBinding>& libraryKeys() {
+  using ondrel::StandardView;
   static const std::vector<KeyBinding> keys = {
-      {Qt::Key_H, Qt::NoModifier, "Opens the help window", [](Ondrel& v) { v.help(); }},
-      {Qt::Key_A, Qt::NoModifier, "Toggles the display of the world axis", [](Ondrel& v) { v.toggleAxisIsDrawn(); }},
-      {Qt::Key_G, Qt::NoModifier, "Toggles the display of the XY grid", [](Ondrel& v) { v.toggleGridIsDrawn(); }},
-      {Qt::Key_F, Qt::NoModifier, "Toggles the display of the frame rate", [](Ondrel& v) { v.toggleFPSIsDisplayed(); }},
-      {Qt::Key_S, Qt::NoModifier, "Toggles stereo display", [](Ondrel& v) { v.toggleStereoDisplay(); }},
-      {Qt::Key_S, Qt::ControlModifier, "Saves the viewer state", [](Ondrel& v) { v.saveStateToFile(); }},
+      {Qt::Key_H, Qt::NoModifier, "Opens the help window", single([](Ondrel& v) { v.help(); })},
+      {Qt::Key_A, Qt::NoModifier, "Toggles the display of the world axis", single([](Ondrel& v) { v.toggleAxisIsDrawn(); })},
+      {Qt::Key_G, Qt::NoModifier, "Toggles the display of the XY grid", single([](Ondrel& v) { v.toggleGridIsDrawn(); })},
+      {Qt::Key_F, Qt::NoModifier, "Toggles the display of the frame rate",
+       single([](Ondrel& v) { v.toggleFPSIsDisplayed(); })},
+      {Qt::Key_S, Qt::NoModifier, "Toggles stereo display", single([](Ondrel& v) { v.toggleStereoDisplay(); })},
+      {Qt::Key_S, Qt::ControlModifier, "Saves the viewer state", single([](Ondrel& v) { v.saveStateToFile(); })},
       {Qt::Key_Home, Qt::NoModifier, "Shows the whole scene again; its centre becomes the pivot",
-       [](Ondrel& v) { v.fitScene(); }},
-      {Qt::Key_P, Qt::ControlModifier, "Saves a snapshot of the view as <program>-NNNN.png",
-       [](Ondrel& v) { v.saveNumberedSnapshot(); }},
-      {Qt::Key_Return, Qt::AltModifier, "Toggles full screen display", [](Ondrel& v) { v.toggleFullScreen(); }},
-      {Qt::Key_Escape, Qt::NoModifier, "Closes the window", [](Ondrel& v) { v.window()->close(); }},
+       single([](Ondrel& v) { v.fitScene(); })},
+      {Qt::Key_N, Qt::NoModifier, "Switches the left drag between trackball and turntable navigation (turntable: up stays up)",
+       single([](Ondrel& v) { v.toggleNavigationStyle(); })},
+      {Qt::Key_1, Qt::NoModifier, "Front view of the whole scene",
+       single([](Ondrel& v) { v.showStandardView(StandardView::Front); })},
+      {Qt::Key_1, Qt::ControlModifier, "Back view", single([](Ondrel& v) { v.showStandardView(StandardView::Back); })},
+      {Qt::Key_3, Qt::NoModifier, "Right view", single([](Ondrel& v) { v.showStandardView(StandardView::Right); })},
+      {Qt::Key_3, Qt::ControlModifier, "Left view", single([](Ondrel& v) { v.showStandardView(StandardView::Left); })},
+      {Qt::Key_7, Qt::NoModifier, "Top view", single([](Ondrel& v) { v.showStandardView(StandardView::Top); })},
+      {Qt::Key_7, Qt::ControlModifier, "Bottom view", single([](Ondrel& v) { v.showStandardView(StandardView::Bottom); })},
+      {Qt::Key_5, Qt::NoModifier, "Switches between perspective and orthographic projection",
+       single([](Ondrel& v) { v.toggleProjection(); })},
+      {Qt::Key_F1, Qt::AltModifier, "Adds the current viewpoint to camera path 1 to 12",
+       [](Ondrel& v, int i) { v.addKeyToPath(i + 1); }, Qt::Key_F12},
+      {Qt::Key_F1, Qt::NoModifier, "Plays camera path 1 to 12; again: stops it",
+       [](Ondrel& v, int i) {
+         if (v.playingPath() == i + 1)
+           v.stopPath();
+         else
+           v.playPath(i + 1);
+       },
+       Qt::Key_F12},
+      {Qt::Key_F1, Qt::ControlModifier, "Plays camera path 1 to 12 round and round, or once again",
+       [](Ondrel& v, int i) { v.setPathLooped(i + 1, !v.camera()->path(i + 1).isLooped()); }, Qt::Key_F12},
+      {Qt::Key_F1, Qt::AltModifier | Qt::ShiftModifier, "Deletes camera path 1 to 12",
+       [](Ondrel& v, int i) { v.deletePath(i + 1); }, Qt::Key_F12},
+      {Qt::Key_P, Qt::ControlModifier, "Saves a snapshot of the view as %1-NNNN.png",
+       single([](Ondrel& v) { v.saveNumberedSnapshot(); })},
+      {Qt::Key_Return, Qt::AltModifier, "Toggles full screen display", single([](Ondrel& v) { v.toggleFullScreen(); })},
+      {Qt::Key_Escape, Qt::NoModifier, "Closes the window", single([](Ondrel& v) { v.window()->close(); })},
   };
   return keys;
+}
+
+// The binding for key pressed with modifiers: one for exactly those, else one for them less Shift.
+const KeyBinding* bindingFor(int key, Qt::KeyboardModifiers modifiers, int* index) {
+  for (const Qt::KeyboardModifiers wanted : {modifiers, modifiers & ~Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (const KeyBinding& binding : libraryKeys()) {
+      const int last = binding.lastKey ? binding.lastKey : binding.key;
+      if (key >= binding.key && key <= last && binding.modifiers == wanted) {
+        *index = key - binding.key;
+        return &binding;
+      }
+    }
+  }
+  return nullptr;
+}
+
+QString programName() {
+  const QString program = QCoreApplication::applicationName();
+  return program.isEmpty() ? QStringLiteral("ondrel") : program;
 }
 
 struct MouseBinding {
@@ -93,13 +152,11 @@ void Ondrel::setKeyDescription(int key, const QString& description) {
 }
 
 void Ondrel::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & bindingModifiers;
-  for (const KeyBinding& binding : libraryKeys()) {
-    if (binding.key == event->key() && binding.modifiers == modifiers) {
-      binding.action(*this);
-      event->accept();
-      return;
-    }
+  int index = 0;
+  if (const KeyBinding* binding = bindingFor(event->key(), event->modifiers() & bindingModifiers, &index)) {
+    binding->action(*this, index);
+    event->accept();
+    return;
   }
   event->ignore();
 }
@@ -111,8 +168,13 @@ QString Ondrel::keyboardString() const {
   for (auto it = _keyDescriptions.cbegin(); it != _keyDescriptions.cend(); ++it)
     text += row(keyName(it.key()), it.value().toHtmlEscaped());
   for (const KeyBinding& binding : libraryKeys()) {
-    if (binding.modifiers == Qt::NoModifier && _keyDescriptions.contains(binding.key)) continue;
-    text += row(keyName(binding.key, binding.modifiers), tr(binding.description));
+    if (binding.modifiers == Qt::NoModifier && !binding.lastKey && _keyDescriptions.contains(binding.key)) continue;
+    QString keys = keyName(binding.key, binding.modifiers);
+    if (binding.lastKey) keys += QStringLiteral(" &hellip; ") + keyName(binding.lastKey, binding.modifiers);
+    // Descriptions are plain text: a name in angle brackets must show, not vanish as a tag.
+    QString description = tr(binding.description);
+    if (description.contains(QLatin1String("%1"))) description = description.arg(programName());
+    text += row(keys, description.toHtmlEscaped());
   }
   return text + QStringLiteral("</table>");
 }
@@ -129,9 +191,15 @@ ManipulatedFrame* Ondrel::mouseTarget(Qt::KeyboardModifiers modifiers) const {
   return _camera->frame();
 }
 
-void Ondrel::aimZoomAt(const QPoint& pixel) {
-  const std::optional<ondrel::Vec> point = pointUnderPixel(pixel);
-  _camera->frame()->setZoomTarget(point.value_or(_camera->pivotPoint()));
+void Ondrel::aimZoomAt(const QPointF& position) {
+  // Notches from one place go on toward the point the first one found: read back from the
+  // depth buffer at every notch it would drift, and notches out would not retrace those in.
+  const QPoint pixel(int(std::floor(position.x())), int(std::floor(position.y())));
+  if (_camera->frame()->aimsFrom(pixel)) return;
+  // Read and placed at the pixel's centre, where its depth was sampled: a point off that ray
+  // could lie just behind the surface, and the zoom would go through it.
+  const std::optional<ondrel::Vec> point = pointUnder(QPointF(pixel) + QPointF(0.5, 0.5));
+  _camera->frame()->setZoomTarget(point.value_or(_camera->pivotPoint()), pixel);
 }
 
 void Ondrel::mousePressEvent(QMouseEvent* event) {
@@ -142,7 +210,9 @@ void Ondrel::mousePressEvent(QMouseEvent* event) {
     return;
   }
   ManipulatedFrame* target = mouseTarget(event->modifiers());
-  if (action == ManipulatedFrame::ZOOM && target == _camera->frame()) aimZoomAt(event->pos());
+  // The user takes the camera back from a path or a flight to a view.
+  if (target == _camera->frame()) stopPath();
+  if (action == ManipulatedFrame::ZOOM && target == _camera->frame()) aimZoomAt(ondrel::eventPosition(event));
   _dragged = target;
   _dragButton = event->button();
   _dragged->startAction(action, event->pos(), *_camera);
@@ -181,7 +251,7 @@ void Ondrel::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   event->accept();
-  const std::optional<ondrel::Vec> point = pointUnderPixel(event->pos());
+  const std::optional<ondrel::Vec> point = pointUnder(ondrel::eventPosition(event));
   if (!point) {
     fitScene();
     return;
@@ -204,7 +274,10 @@ void Ondrel::wheelEvent(QWheelEvent* event) {
     return;
   }
   ManipulatedFrame* target = mouseTarget(event->modifiers());
-  if (target == _camera->frame()) aimZoomAt(event->position().toPoint());
+  if (target == _camera->frame()) {
+    stopPath();
+    aimZoomAt(ondrel::eventPosition(event));
+  }
   target->wheel(delta, *_camera);
   event->accept();
   updateGL();

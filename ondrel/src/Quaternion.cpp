@@ -28,6 +28,42 @@ Quaternion::Quaternion(const Vec& from, const Vec& to) {
   *this = Quaternion(axis, std::acos(cosAngle));
 }
 
+Quaternion Quaternion::fromRotatedAxes(const Vec& x, const Vec& y, const Vec& z) {
+  // The matrix with columns x, y and z, read back into a quaternion through its largest
+  // diagonal term, which keeps the square root away from zero.
+  const double m00 = x.x, m11 = y.y, m22 = z.z;
+  const double trace = m00 + m11 + m22;
+  double q[4];
+  if (trace > 0.0) {
+    const double s = 2.0 * std::sqrt(trace + 1.0);
+    q[3] = s / 4.0;
+    q[0] = (double(y.z) - z.y) / s;
+    q[1] = (double(z.x) - x.z) / s;
+    q[2] = (double(x.y) - y.x) / s;
+  } else if (m00 > m11 && m00 > m22) {
+    const double s = 2.0 * std::sqrt(1.0 + m00 - m11 - m22);
+    q[3] = (double(y.z) - z.y) / s;
+    q[0] = s / 4.0;
+    q[1] = (double(y.x) + x.y) / s;
+    q[2] = (double(z.x) + x.z) / s;
+  } else if (m11 > m22) {
+    const double s = 2.0 * std::sqrt(1.0 + m11 - m00 - m22);
+    q[3] = (double(z.x) - x.z) / s;
+    q[0] = (double(y.x) + x.y) / s;
+    q[1] = s / 4.0;
+    q[2] = (double(z.y) + y.z) / s;
+  } else {
+    const double s = 2.0 * std::sqrt(1.0 + m22 - m00 - m11);
+    q[3] = (double(x.y) - y.x) / s;
+    q[0] = (double(z.x) + x.z) / s;
+    q[1] = (double(z.y) + y.z) / s;
+    q[2] = s / 4.0;
+  }
+  Quaternion result(q[0], q[1], q[2], q[3]);
+  result.normalize();
+  return result;
+}
+
 Quaternion Quaternion::operator*(const Quaternion& o) const {
   const double* a = _q;
   const double* b = o._q;
@@ -81,6 +117,30 @@ void Quaternion::getMatrix(double m[16]) const {
   m[11] = 0;
   m[12] = m[13] = m[14] = 0;
   m[15] = 1;
+}
+
+double Quaternion::dot(const Quaternion& a, const Quaternion& b) {
+  return a._q[0] * b._q[0] + a._q[1] * b._q[1] + a._q[2] * b._q[2] + a._q[3] * b._q[3];
+}
+
+Quaternion Quaternion::slerp(const Quaternion& a, const Quaternion& b, double t) {
+  // q and -q are the same rotation: flip b onto a's side so the turn takes the short way.
+  double cosine = dot(a, b);
+  const double sign = cosine < 0.0 ? -1.0 : 1.0;
+  cosine *= sign;
+  double wa = 1.0 - t, wb = t;
+  // Nearly equal rotations: the straight blend is as exact and avoids dividing by sin ~ 0.
+  if (cosine < 1.0 - 1e-9) {
+    const double angle = std::acos(std::min(cosine, 1.0));
+    const double s = std::sin(angle);
+    wa = std::sin((1.0 - t) * angle) / s;
+    wb = std::sin(t * angle) / s;
+  }
+  wb *= sign;
+  Quaternion q(wa * a._q[0] + wb * b._q[0], wa * a._q[1] + wb * b._q[1], wa * a._q[2] + wb * b._q[2],
+               wa * a._q[3] + wb * b._q[3]);
+  q.normalize();
+  return q;
 }
 
 }  // namespace ondrel

@@ -12,11 +12,18 @@
 namespace ondrel {
 
 namespace {
+using NavigationStyle = ManipulatedCameraFrame::NavigationStyle;
+
 const char* const header = "# Ondrel viewer state";
 const char* const versionKey = "version";
 const int formatVersion = 1;
 
 QString number(double value) { return QString::number(value, 'g', 17); }
+
+// A unit quaternion, give or take what a file's rounding leaves.
+bool isRotation(const Quaternion& q) {
+  return std::fabs(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) - 1.0) <= 1e-3;
+}
 
 // How a field's type becomes numbers in the file and back.
 template <class T>
@@ -26,6 +33,12 @@ struct Codec<float> {
   static constexpr int count = 1;
   static void write(float v, double* out) { out[0] = v; }
   static float read(const double* in) { return float(in[0]); }
+};
+template <>
+struct Codec<int> {
+  static constexpr int count = 1;
+  static void write(int v, double* out) { out[0] = v; }
+  static int read(const double* in) { return int(in[0]); }
 };
 template <>
 struct Codec<bool> {
@@ -52,28 +65,102 @@ struct Codec<Quaternion> {
   static Quaternion read(const double* in) { return {in[0], in[1], in[2], in[3]}; }
 };
 
-// One line of the file: its key and value count, how it is written and read (with the check
-// that refuses a value out of range), and where it lives in the viewer.
+// One kind of line in the file: its key and value count; the lines a state gives (one for a
+// plain setting, one per item for a list) and how each is read back (with the check that
+// refuses a value out of range); whether a file must have it; and where it lives in the viewer.
 struct Field {
   const char* key;
   int count;
-  std::function<void(const ViewerState&, double*)> write;
+  std::function<std::vector<std::vector<double>>(const ViewerState&)> lines;
   std::function<QString(ViewerState&, const double*)> read;
   std::function<void(const Ondrel&, ViewerState&)> capture;
   std::function<void(Ondrel&, const ViewerState&)> restore;
+  // Settings added after the first files were written may be missing: they keep their default.
+  bool required{true};
 };
 
 template <class T>
 Field field(const char* key, T ViewerState::*member, std::function<T(const Ondrel&)> get,
             std::function<void(Ondrel&, const T&)> set, std::function<QString(const T&)> check = {}) {
-  return {key, Codec<T>::count,
-          [member](const ViewerState& s, double* out) { Codec<T>::write(s.*member, out); },
+  return {key,
+          Codec<T>::count,
+          [member](const ViewerState& s) {
+            std::vector<double> values(Codec<T>::count);
+            Codec<T>::write(s.*member, values.data());
+            return std::vector<std::vector<double>>{values};
+          },
           [member, check](ViewerState& s, const double* in) {
             s.*member = Codec<T>::read(in);
             return check ? check(s.*member) : QString();
           },
           [member, get](const Ondrel& v, ViewerState& s) { s.*member = get(v); },
           [member, set](Ondrel& v, const ViewerState& s) { set(v, s.*member); }};
+}
+
+template <class T>
+Field laterField(const char* key, T ViewerState::*member, std::function<T(const Ondrel&)> get,
+                 std::function<void(Ondrel&, const T&)> set, std::function<QString(const T&)> check = {}) {
+  Field f = field<T>(key, member, std::move(get), std::move(set), std::move(check));
+  f.required = false;
+  return f;
+}
+
+QString pathNumberError(double number) {
+  return number >= 1 && number <= Camera::pathCount && number == std::floor(number)
+             ? QString()
+             : QStringLiteral("camera path number %1 out of range").arg(number);
+}
+
+// The camera paths: one line per path (its number, whether it loops, the closing segment's
+// seconds) and one per key (path number, time, position, orientation), so the table holds the
+// whole format in two rows.
+Field cameraPathField() {
+  return {"cameraPath", 3,
+          [](const ViewerState& s) {
+            std::vector<std::vector<double>> lines;
+            for (const auto& [number, path] : s.cameraPaths)
+              lines.push_back({double(number), path.isLooped() ? 1.0 : 0.0, path.closingDuration()});
+            return lines;
+          },
+          [](ViewerState& s, const double* in) {
+            const QString why = pathNumberError(in[0]);
+            if (!why.isEmpty()) return why;
+            if (in[2] < 0.0) return QStringLiteral("camera path %1: negative closing time").arg(in[0]);
+            CameraPath& path = s.cameraPaths[int(in[0])];
+            path.setLooped(in[1] != 0.0);
+            path.setClosingDuration(in[2]);
+            return QString();
+          },
+          [](const Ondrel& v, ViewerState& s) { s.cameraPaths = v.camera()->paths(); },
+          [](Ondrel& v, const ViewerState& s) { v.camera()->setPaths(s.cameraPaths); },
+          false};
+}
+
+Field cameraPathKeyField() {
+  return {"cameraPathKey", 9,
+          [](const ViewerState& s) {
+            std::vector<std::vector<double>> lines;
+            for (const auto& [number, path] : s.cameraPaths)
+              for (const CameraPath::Key& key : path.keys()) {
+                std::vector<double> line{double(number), key.time};
+                line.resize(9);
+                Codec<Vec>::write(key.pose.position, &line[2]);
+                Codec<Quaternion>::write(key.pose.orientation, &line[5]);
+                lines.push_back(line);
+              }
+            return lines;
+          },
+          [](ViewerState& s, const double* in) {
+            const QString why = pathNumberError(in[0]);
+            if (!why.isEmpty()) return why;
+            const CameraPath::Pose pose{Codec<Vec>::read(in + 2), Codec<Quaternion>::read(in + 5)};
+            if (!isRotation(pose.orientation)) return QStringLiteral("camera path %1: a key's orientation is no rotation").arg(in[0]);
+            if (!s.cameraPaths[int(in[0])].addKey(pose, in[1]))
+              return QStringLiteral("camera path %1: key times must increase").arg(in[0]);
+            return QString();
+          },
+          // The paths are captured and restored whole by the cameraPath row.
+          [](const Ondrel&, ViewerState&) {}, [](Ondrel&, const ViewerState&) {}, false};
 }
 
 const std::vector<Field>& fields() {
@@ -85,8 +172,7 @@ const std::vector<Field>& fields() {
           [](const Ondrel& v) { return v.camera()->orientation(); },
           [](Ondrel& v, const Quaternion& q) { v.camera()->setOrientation(q); },
           [](const Quaternion& q) {
-            const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-            return std::fabs(norm - 1.0) > 1e-3 ? QStringLiteral("the camera orientation is no rotation") : QString();
+            return isRotation(q) ? QString() : QStringLiteral("the camera orientation is no rotation");
           }),
       field<float>("fieldOfView", &ViewerState::fieldOfView, [](const Ondrel& v) { return v.camera()->fieldOfView(); },
                    [](Ondrel& v, const float& f) { v.camera()->setFieldOfView(f); },
@@ -106,6 +192,28 @@ const std::vector<Field>& fields() {
                   [](Ondrel& v, const bool& on) { v.setFPSIsDisplayed(on); }),
       field<bool>("stereo", &ViewerState::stereo, [](const Ondrel& v) { return v.displaysInStereo(); },
                   [](Ondrel& v, const bool& on) { v.setStereoDisplay(on); }),
+      laterField<int>(
+          "navigationStyle", &ViewerState::navigationStyle,
+          [](const Ondrel& v) { return int(v.camera()->frame()->navigationStyle()); },
+          [](Ondrel& v, const int& style) { v.camera()->frame()->setNavigationStyle(NavigationStyle(style)); },
+          [](const int& style) {
+            return style == int(NavigationStyle::Trackball) || style == int(NavigationStyle::Turntable)
+                       ? QString()
+                       : QStringLiteral("unknown navigation style");
+          }),
+      laterField<float>(
+          "rotationSpeed", &ViewerState::rotationSpeed, [](const Ondrel& v) { return v.camera()->frame()->rotationSpeed(); },
+          [](Ondrel& v, const float& speed) { v.camera()->frame()->setRotationSpeed(speed); },
+          [](const float& speed) {
+            return speed > 0.0f && speed <= 100.0f ? QString() : QStringLiteral("rotation speed out of range");
+          }),
+      laterField<bool>("orthographic", &ViewerState::orthographic,
+                       [](const Ondrel& v) { return v.camera()->type() == Camera::Type::Orthographic; },
+                       [](Ondrel& v, const bool& on) {
+                         v.camera()->setType(on ? Camera::Type::Orthographic : Camera::Type::Perspective);
+                       }),
+      cameraPathField(),
+      cameraPathKeyField(),
   };
   return table;
 }
@@ -114,11 +222,11 @@ const std::vector<Field>& fields() {
 QString ViewerState::toText() const {
   QStringList lines{QString::fromLatin1(header), QStringLiteral("%1 %2").arg(versionKey).arg(formatVersion)};
   for (const Field& f : fields()) {
-    double values[4];
-    f.write(*this, values);
-    QStringList words{QString::fromLatin1(f.key)};
-    for (int i = 0; i < f.count; ++i) words << number(values[i]);
-    lines << words.join(' ');
+    for (const std::vector<double>& values : f.lines(*this)) {
+      QStringList words{QString::fromLatin1(f.key)};
+      for (double v : values) words << number(v);
+      lines << words.join(' ');
+    }
   }
   return lines.join('\n') + '\n';
 }
@@ -135,7 +243,8 @@ std::optional<ViewerState> ViewerState::fromText(const QString& text, QString* e
     return -1;
   };
 
-  QMap<QString, std::vector<double>> values;
+  // Every line of each key, in the file's order.
+  QMap<QString, std::vector<std::vector<double>>> values;
   const QStringList lines = text.split('\n');
   for (int i = 0; i < lines.size(); ++i) {
     const QString line = lines[i].trimmed();
@@ -152,16 +261,21 @@ std::optional<ViewerState> ViewerState::fromText(const QString& text, QString* e
       if (!ok || !std::isfinite(v)) return fail(QStringLiteral("line %1: \"%2\" is no number").arg(i + 1).arg(words[w]));
       numbers.push_back(v);
     }
-    values[words[0]] = numbers;
+    values[words[0]].push_back(numbers);
   }
   if (!values.contains(versionKey)) return fail(QStringLiteral("\"%1\" is missing").arg(versionKey));
-  if (values[versionKey][0] != formatVersion) return fail(QStringLiteral("unknown version"));
+  if (values[versionKey].back()[0] != formatVersion) return fail(QStringLiteral("unknown version"));
 
   ViewerState state;
   for (const Field& f : fields()) {
-    if (!values.contains(f.key)) return fail(QStringLiteral("\"%1\" is missing").arg(f.key));
-    const QString why = f.read(state, values[f.key].data());
-    if (!why.isEmpty()) return fail(why);
+    if (!values.contains(f.key)) {
+      if (f.required) return fail(QStringLiteral("\"%1\" is missing").arg(f.key));
+      continue;
+    }
+    for (const std::vector<double>& line : values[f.key]) {
+      const QString why = f.read(state, line.data());
+      if (!why.isEmpty()) return fail(why);
+    }
   }
   return state;
 }

@@ -13,4 +13,9 @@ void WorldConstraint::constrainRotation(Quaternion& rotation, Frame* frame) {
   filterRotation(rotation, frame->transformOf(rotationConstraintDirection()));
 }
 
+Vec WorldConstraint::rotationAxisInWorld(const Frame& frame) const {
+  (void)frame;
+  return rotationConstraintType() == AXIS ? rotationConstraintDirection() : Vec();
+}
+
 }  // namespace ondrel

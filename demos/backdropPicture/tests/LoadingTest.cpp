@@ -1,7 +1,11 @@
 // Loading pictures into the backdrop texture: messages, texture sizes, extents, padding, and
 // what a cancel or a bad file leaves behind.
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <QtTest>
 
 #include <memory>
@@ -10,6 +14,7 @@
 #include "ProbedViewer.h"
 #include "ReadyViewer.h"
 #include "TestImages.h"
+#include "TextureSize.h"
 
 class LoadingTest : public QObject {
   Q_OBJECT
@@ -90,6 +95,47 @@ private slots:
     for (int row : {0, 100, 199, 200, 255}) QCOMPARE(texel(300, row), zero);
     for (int column : {0, 150, 299, 511}) QCOMPARE(texel(column, 200), zero);
     QCOMPARE(texel(511, 255), zero);
+  }
+
+  // A picture larger than any texture worth making is scaled down once while it is read; it
+  // still fills the texture by the padding rule, so the backdrop looks as before.
+  void hugePictureIsScaledDownToTheLargestTexture() {
+    // No texture side beyond the power of two that holds the screen's longest side.
+    int screenSide = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QSize pixels = screen->size() * screen->devicePixelRatio();
+      screenSide = std::max({screenSide, pixels.width(), pixels.height()});
+    }
+    QVERIFY(screenSide > 0);
+    const int limit = textureDimensionFor(screenSide);
+    const QSize huge(limit + 600, limit + 20);
+    const QString path = testimages::writeQuadrants(_folder.path(), huge, "png");
+
+    load(path);
+
+    QCOMPARE(_log->warnings(),
+             QStringList({QString("Loading %1, %2x%3 pixels").arg(path).arg(huge.width()).arg(huge.height()),
+                          QString("Image scaled down to %1x%1 pixels to fit the largest texture").arg(limit)}));
+    QCOMPARE(_viewer->textureSize(), QSize(limit, limit));
+    QCOMPARE(_viewer->extentS(), 1.0f);
+    QCOMPARE(_viewer->extentT(), 1.0f);
+    const QImage texels = _viewer->textureImage();
+    // Rows run bottom-up; well inside each quadrant the colour is the picture's own.
+    QCOMPARE(texels.pixelColor(100, limit - 101), testimages::topLeft);
+    QCOMPARE(texels.pixelColor(limit - 101, limit - 101), testimages::topRight);
+    QCOMPARE(texels.pixelColor(100, 100), testimages::bottomLeft);
+    QCOMPARE(texels.pixelColor(limit - 101, 100), testimages::bottomRight);
+
+    // One side too long, the other padded as before.
+    _log->clear();
+    const QString wide = testimages::writeQuadrants(_folder.path(), {limit + 904, 300}, "png");
+    load(wide);
+    QCOMPARE(_log->warnings(),
+             QStringList({QString("Loading %1, %2x300 pixels").arg(wide).arg(limit + 904),
+                          QString("Image scaled down to %1x300 pixels to fit the largest texture").arg(limit),
+                          QString("Image size set to %1x512 pixels").arg(limit)}));
+    QCOMPARE(_viewer->textureSize(), QSize(limit, 512));
+    QCOMPARE(_viewer->extentT(), 300.0f / 512.0f);
   }
 
   void badFileKeepsTheEarlierPicture_data() {

@@ -54,7 +54,8 @@ private slots:
     QCOMPARE(viewer.chooserCalls, 1);
     QCOMPARE(viewer.chooserParent, static_cast<QWidget*>(&viewer));
     QVERIFY2(!viewer.helpOpenWhenAsked, "the help window opens only after the dialog");
-    QVERIFY(viewer.helpWidget() && viewer.helpWidget()->isVisible());
+    // The help opens beside the viewer once the viewer is on screen.
+    QTRY_VERIFY(viewer.helpWidget() && viewer.helpWidget()->isVisible());
     QCOMPARE(log.warnings(),
              (QStringList{QString("Loading %1, 256x256 pixels").arg(viewer.nextImageFile), "fin init"}));
     QCOMPARE(viewer.textureSize(), QSize(256, 256));

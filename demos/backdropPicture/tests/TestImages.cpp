@@ -22,10 +22,15 @@ QString writeBytes(const QString& path, const QByteArray& bytes) {
 
 QString writeQuadrants(const QString& folder, QSize size, const char* format) {
   QImage image(size, QImage::Format_RGB32);
-  for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x) image.setPixelColor(x, y, quadrantColour(x, y, size));
+  // Straight into the rows: pictures of many megapixels are written too.
+  for (int y = 0; y < size.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) row[x] = quadrantColour(x, y, size).rgb();
+  }
   const QString path = QString("%1/quadrants-%2x%3.%4").arg(folder).arg(size.width()).arg(size.height()).arg(format);
-  if (!image.save(path, format, 100)) qFatal("cannot save %s", qPrintable(path));
+  // PNG is lossless at any compression; JPEG at its best quality keeps the flat colours.
+  const int quality = QByteArray(format) == "png" ? -1 : 100;
+  if (!image.save(path, format, quality)) qFatal("cannot save %s", qPrintable(path));
   return path;
 }
 

@@ -1,7 +1,9 @@
 // binocularScene in the test process: stereo switched on at start, and what a display
 // without stereo buffers makes of it.
 #include <QFile>
-#include <QGLWidget>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QSurfaceFormat>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,15 +15,26 @@
 #include "Viewer.h"
 #include "ondrel/ViewerState.h"
 #include "ReadyViewer.h"
+#include "Warnings.h"
 
 namespace {
 
 const char* const noStereo = "Stereo not supported on this display";
 
-bool displayOffersStereo() {
-  QGLFormat stereo;
+QSurfaceFormat stereoFormat() {
+  QSurfaceFormat stereo;
   stereo.setStereo(true);
-  return demo::displayOffersStereo(stereo);
+  return stereo;
+}
+
+bool displayOffersStereo() { return demo::displayOffersStereo(stereoFormat()); }
+
+// Depth bits of the framebuffer the viewer draws into.
+GLint depthBits(Ondrel& viewer) {
+  viewer.makeCurrent();
+  GLint bits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &bits);
+  return bits;
 }
 
 class StereoViewer : public Viewer {
@@ -30,26 +43,7 @@ public:
   using Viewer::keyPressEvent;
 };
 
-// The warnings sent through qWarning while it lives.
-class Warnings {
-public:
-  Warnings() {
-    active = this;
-    _previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-      if (active && type == QtWarningMsg) active->messages << text;
-    });
-  }
-  ~Warnings() {
-    qInstallMessageHandler(_previous);
-    active = nullptr;
-  }
-  int count(const QString& text) const { return int(messages.count(text)); }
-  QStringList messages;
-
-private:
-  static inline Warnings* active = nullptr;
-  QtMessageHandler _previous;
-};
+using ondrel::testing::Warnings;
 
 class StereoStart : public ::testing::Test {
 protected:
@@ -62,13 +56,13 @@ protected:
 };
 
 TEST_F(StereoStart, ProbeAgreesWithTheContextAStereoWidgetGets) {
-  QGLFormat stereo;
-  stereo.setStereo(true);
-  QGLWidget widget(stereo);
+  QOpenGLWidget widget;
+  widget.setFormat(stereoFormat());
   widget.resize(32, 32);
   widget.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-  EXPECT_EQ(demo::displayOffersStereo(stereo), widget.format().stereo());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return widget.context() != nullptr; }));
+  EXPECT_EQ(demo::displayOffersStereo(stereoFormat()), widget.context()->format().stereo());
 }
 
 TEST_F(StereoStart, WithoutStereoBuffersWarnsOnceAndShowsAnaglyphStereo) {
@@ -78,8 +72,8 @@ TEST_F(StereoStart, WithoutStereoBuffersWarnsOnceAndShowsAnaglyphStereo) {
   EXPECT_EQ(warnings.count(noStereo), 1) << warnings.messages.join('\n').toStdString();
   EXPECT_TRUE(viewer->displaysInStereo());
   EXPECT_EQ(viewer->stereoFallback(), Ondrel::StereoFallback::Anaglyph);
-  // The mono context keeps its depth buffer.
-  EXPECT_TRUE(viewer->format().depth());
+  // The mono framebuffer keeps its depth buffer.
+  EXPECT_GT(depthBits(*viewer), 0);
 }
 
 TEST_F(StereoStart, StereoKeyTurnsTheFallbackOffAndOnWarningAgainWithoutStereoBuffers) {
@@ -173,7 +167,7 @@ TEST_F(StereoStart, InitAsksForStereoAfterTheRestoreWhateverTheFileHeld) {
   EXPECT_FLOAT_EQ(viewer->camera()->fieldOfView(), 0.7f);
   // The request reached the library: it shows stereo, and says so where it falls back.
   EXPECT_TRUE(viewer->displaysInStereo());
-  EXPECT_EQ(warnings.count(noStereo), viewer->format().stereo() ? 0 : 1);
+  EXPECT_EQ(warnings.count(noStereo), viewer->quadBufferedStereo() ? 0 : 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Frame time of quickSketch's full tube and of its sketch, measured in one run on a
-// 600 by 400 window: median time to draw a whole frame (clear, tube, overlays) to the end of
-// the GPU's work, without the buffer swap. Target: the sketch at least 10 times faster.
+// 600 by 400 window: median time to draw a whole frame (clear, tube, overlays) into the
+// viewer's framebuffer to the end of the GPU's work, without composing it into the window.
+// Target: the sketch at least 10 times faster.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,8 +20,12 @@ namespace {
 class BenchViewer : public Viewer {
 public:
   bool coarse = false;
-  // Frames end at the GPU, not on the screen: the swap costs the same at both levels.
-  BenchViewer() { setAutoBufferSwap(false); }
+  // Frames end at the GPU, not on the screen: composing the window costs the same at both levels.
+  void drawFrameOffScreen() {
+    makeCurrent();
+    paintGL();
+    glFinish();
+  }
 
 protected:
   void draw() override {
@@ -37,8 +42,7 @@ double medianFrameMilliseconds(BenchViewer& viewer, bool coarse, int frames) {
   for (int i = 0; i < frames + 5; ++i) {
     QElapsedTimer clock;
     clock.start();
-    viewer.updateGL();
-    glFinish();
+    viewer.drawFrameOffScreen();
     if (i >= 5) times.push_back(double(clock.nsecsElapsed()) / 1e6);  // the first frames warm up
   }
   std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());

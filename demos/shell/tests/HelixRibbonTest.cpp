@@ -1,4 +1,5 @@
-#include <QGLWidget>
+#include <QOpenGLWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,16 @@ protected:
   void SetUp() override {
     _context.resize(64, 64);
     _context.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&_context));
+    ASSERT_TRUE(_context.isValid());
     _context.makeCurrent();
   }
   std::vector<CapturedVertex> capture(bool withNormals = false) {
     const auto [slope, rise] = GetParam();
     return captureVertices([=] { drawHelixRibbon(slope, rise); }, withNormals);
   }
-  QGLWidget _context;
+  // Any window's OpenGL context will do: feedback mode draws nothing on screen.
+  QOpenGLWidget _context;
 };
 
 const float tolerance = 2e-6f;

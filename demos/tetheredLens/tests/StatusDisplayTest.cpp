@@ -172,7 +172,8 @@ void StatusDisplayTest::helpWindowListsTheFiveKeys() {
   // init() opened the help window with the demo's five key descriptions.
   auto* help = qobject_cast<ondrel::HelpWindow*>(viewer.helpWidget());
   QVERIFY(help);
-  QVERIFY(help->isVisible());
+  // It opens beside the viewer once the viewer is on screen.
+  QTRY_VERIFY(help->isVisible());
   const QPair<int, const char*> keys[] = {{Qt::Key_G, "Change translation constraint direction"},
                                           {Qt::Key_D, "Change rotation constraint direction"},
                                           {Qt::Key_Space, "Change constraint reference"},

@@ -1,5 +1,5 @@
-"""`python3 -m tellurix_kernel install ...` installs the kernel spec; any other arguments
-start the kernel, as Jupyter does with the spec's command line."""
+"""`python3 -m tellurix_kernel install ...` installs the kernelspec; any other arguments
+start the kernel, as Jupyter does with the kernelspec's command line."""
 import sys
 
 

@@ -1,4 +1,4 @@
-"""Installs the kernel's spec where Jupyter looks: for the user (the default), into a Python
+"""Installs the kernel's kernelspec where Jupyter looks: for the user (the default), into a Python
 environment (--sys-prefix) or under any prefix (--prefix)."""
 import argparse
 import json
@@ -10,25 +10,25 @@ from typing import Optional
 from jupyter_client.kernelspec import KernelSpecManager
 
 KERNEL_NAME = "tellurix-octave"
-# The spec as the wheel also ships it, with "python3" for the interpreter Jupyter runs.
+# The kernelspec as the wheel also ships it, with "python3" for the interpreter Jupyter runs.
 SPEC_FILE = Path(__file__).with_name("kernel.json")
 
 
 def kernel_spec(python: str = sys.executable) -> dict:
-    """The spec with the kernel run by the given interpreter (by default this one)."""
-    spec = json.loads(SPEC_FILE.read_text())
-    spec["argv"][0] = python
-    return spec
+    """The kernelspec with the kernel run by the given interpreter (by default this one)."""
+    kernel_json = json.loads(SPEC_FILE.read_text())
+    kernel_json["argv"][0] = python
+    return kernel_json
 
 
 def install(user: bool = True, prefix: Optional[str] = None, name: str = KERNEL_NAME,
             display_name: Optional[str] = None) -> str:
-    """Writes the spec and returns the folder it went to."""
-    spec = kernel_spec()
+    """Writes the kernelspec and returns the folder it went to."""
+    kernel_json = kernel_spec()
     if display_name:
-        spec["display_name"] = display_name
+        kernel_json["display_name"] = display_name
     with tempfile.TemporaryDirectory() as folder:
-        (Path(folder) / "kernel.json").write_text(json.dumps(spec, indent=2) + "\n")
+        (Path(folder) / "kernel.json").write_text(json.dumps(kernel_json, indent=2) + "\n")
         return KernelSpecManager().install_kernel_spec(folder, name, user=prefix is None and user,
                                                        prefix=prefix)
 
@@ -36,14 +36,14 @@ def install(user: bool = True, prefix: Optional[str] = None, name: str = KERNEL_
 def main(argv) -> int:
     parser = argparse.ArgumentParser(
         prog="python3 -m tellurix_kernel install",
-        description="Installs the Jupyter kernel spec of the tellurix Octave kernel.")
+        description="Installs the Jupyter kernelspec of the tellurix Octave kernel.")
     where = parser.add_mutually_exclusive_group()
     where.add_argument("--user", action="store_true",
                        help="for the current user (the default)")
     where.add_argument("--sys-prefix", action="store_true",
                        help=f"into this Python environment ({sys.prefix})")
     where.add_argument("--prefix", help="under PREFIX/share/jupyter/kernels")
-    parser.add_argument("--name", default=KERNEL_NAME, help=f"the spec's name (default {KERNEL_NAME})")
+    parser.add_argument("--name", default=KERNEL_NAME, help=f"the kernel_json's name (default {KERNEL_NAME})")
     parser.add_argument("--display-name", help="the name notebooks show")
     options = parser.parse_args(argv)
     prefix = sys.prefix if options.sys_prefix else options.prefix
@@ -51,5 +51,5 @@ def main(argv) -> int:
         folder = install(prefix=prefix, name=options.name, display_name=options.display_name)
     except (OSError, ValueError) as error:
         parser.exit(1, f"{parser.prog}: {error}\n")
-    print(f"Installed the kernel spec {options.name} in {folder}")
+    print(f"Installed the kernel kernel_json {options.name} in {folder}")
     return 0

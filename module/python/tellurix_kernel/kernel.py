@@ -26,6 +26,8 @@ LANGUAGE_INFO = {
 
 
 class OctaveKernel(Kernel):
+    """A Jupyter kernel for Octave: every cell of a notebook runs in one tellurix session."""
+
     implementation = "tellurix_kernel"
     implementation_version = tellurix.__version__
     language = "octave"

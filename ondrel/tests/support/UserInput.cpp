@@ -6,9 +6,10 @@
 
 namespace ondrel::testing {
 
-void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+void sendMouse(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButton button,
                Qt::MouseButtons held, Qt::KeyboardModifiers modifiers) {
-  QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, modifiers);
+  const QPointF global = at + QPointF(widget->mapToGlobal(QPoint(0, 0)));
+  QMouseEvent event(type, at, global, button, held, modifiers);
   QApplication::sendEvent(widget, &event);
 }
 

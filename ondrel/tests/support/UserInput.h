@@ -4,12 +4,15 @@
 
 #include <QEvent>
 #include <QPoint>
+#include <QPointF>
 #include <QWidget>
 
 namespace ondrel::testing {
 
-// One mouse event at pixel at: button is the one that changed, held the ones down after it.
-void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+// One mouse event at pixel at (fractions of a widget pixel allowed, as a screen with 1.5
+// device pixels a widget pixel gives them): button is the one that changed, held the ones
+// down after it.
+void sendMouse(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButton button,
                Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Press at from, steps moves along the straight line to to, release at to.

@@ -32,7 +32,7 @@ TEST_F(ViewerTest, ToggleKeysFlipTheirOptionSignalAndRedraw) {
 
 // Without quad buffers the library says so and shows stereo through its fallback.
 TEST_F(ViewerTest, StereoKeyWarnsAndFallsBackWhereTheDisplayHasNoQuadBuffers) {
-  ASSERT_FALSE(viewer->format().stereo());
+  ASSERT_FALSE(viewer->quadBufferedStereo());
   WarningCapture warnings;
   QSignalSpy spy(viewer.get(), SIGNAL(stereoChanged(bool)));
   press(Qt::Key_S);

@@ -77,6 +77,8 @@ TEST_F(ViewerTest, WheelAndMiddleDragZoomInProportionToTheSceneRadius) {
 // Depth of the pivot in front of the camera: positive while the camera faces it from in front.
 float pivotDepth(const ondrel::Camera& camera) { return -camera.cameraCoordinatesOf(camera.pivotPoint()).z; }
 
+// Nearer at every notch until single precision allows no nearer (some eighty notches in), and
+// never at or past the pivot.
 TEST_F(ViewerTest, AHundredWheelNotchesNeverReachThePivot) {
   const ondrel::Camera& camera = *viewer->camera();
   float depth = pivotDepth(camera);
@@ -84,9 +86,15 @@ TEST_F(ViewerTest, AHundredWheelNotchesNeverReachThePivot) {
     wheel(120);
     const float now = pivotDepth(camera);
     ASSERT_GT(now, 0.0f) << "behind the pivot after " << notch + 1 << " notches";
-    ASSERT_LT(now, depth) << "no nearer after " << notch + 1 << " notches";
+    if (notch < 70)
+      ASSERT_LT(now, depth) << "no nearer after " << notch + 1 << " notches";
+    else
+      ASSERT_LE(now, depth) << "farther after " << notch + 1 << " notches";
     depth = now;
   }
+  // At the closest the wheel goes, the first notch out moves out.
+  wheel(-120);
+  EXPECT_GT(pivotDepth(camera), 1.1f * depth);
 }
 
 TEST_F(ViewerTest, ALongMiddleDragNeverReachesThePivot) {

@@ -1,4 +1,5 @@
 // What a frame shows: the scene, the library's overlays, text and screen-space drawing.
+#include <QFontInfo>
 #include <QImage>
 
 #include "ReadyViewerTest.h"
@@ -55,6 +56,42 @@ TEST_F(RenderTest, DrawTextWritesInTheCurrentColourFromTheTopLeft) {
     }
   EXPECT_GT(red, 30);
   EXPECT_EQ(elsewhere, 0);
+}
+
+// Text looks as the former viewer's renderText drew it: images/text-before-port.png is a frame
+// of that viewer (commit 8c84c01, Qt 5, on this test display) drawing the same three strings.
+TEST_F(RenderTest, DrawTextLooksAsRenderTextDid) {
+  QFont big;
+  big.setPointSize(16);
+  big.setBold(true);
+  // The fixture's fonts came out at these sizes; a Qt that resolves points to pixels at another
+  // resolution (Qt 6 takes 96 dpi where Qt 5 measured the screen) draws other glyphs.
+  if (QFontInfo(QFont()).pixelSize() != 13 || QFontInfo(big).pixelSize() != 22)
+    GTEST_SKIP() << "fonts resolve to " << QFontInfo(QFont()).pixelSize() << " and " << QFontInfo(big).pixelSize()
+                 << " pixels here, not 13 and 22 as in the fixture";
+  viewer.drawing = [&](ScriptedViewer& v) {
+    glDisable(GL_LIGHTING);
+    v.qglColor(v.foregroundColor());
+    v.drawText(10, 370, "TRANSLATION :", QFont());
+    v.drawText(20, 20, "Constraint direction defined w/r to WORLD (SPACE)", QFont());
+    glColor3f(1.0f, 0.2f, 0.1f);
+    v.drawText(200, 200, "Quartz gyph 0123", big);
+    glEnable(GL_LIGHTING);
+  };
+  const QImage frame = viewer.renderFrame().convertToFormat(QImage::Format_RGB32);
+  const QImage before = QImage(QStringLiteral(ONDREL_TEST_IMAGES "/text-before-port.png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(frame.size(), before.size());
+  int textPixels = 0, alike = 0;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x) {
+      const QRgb was = before.pixel(x, y), is = frame.pixel(x, y);
+      if (was == viewer.backgroundColor().rgb() && is == was) continue;
+      ++textPixels;
+      alike += std::max({std::abs(qRed(was) - qRed(is)), std::abs(qGreen(was) - qGreen(is)),
+                         std::abs(qBlue(was) - qBlue(is))}) <= 8;
+    }
+  EXPECT_GT(textPixels, 3000);
+  EXPECT_GE(alike, textPixels * 95 / 100) << "of " << textPixels << " text pixels";
 }
 
 TEST_F(RenderTest, ScreenCoordinatesPutTheOriginWhereAsked) {

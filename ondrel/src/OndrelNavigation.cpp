@@ -1,0 +1,101 @@
+// Standard views, the projection, the navigation style and camera paths: what moves the camera
+// other than a mouse drag.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <cmath>
+
+#include "ondrel/CameraAnimator.h"
+#include "ondrel/Ondrel.h"
+
+using ondrel::CameraAnimator;
+using ondrel::CameraPath;
+using NavigationStyle = ondrel::ManipulatedCameraFrame::NavigationStyle;
+
+namespace {
+// Long enough to see where the camera goes, short enough not to wait for it.
+constexpr double standardViewSeconds = 0.3;
+}  // namespace
+
+void Ondrel::toggleNavigationStyle() {
+  ondrel::ManipulatedCameraFrame* frame = _camera->frame();
+  frame->setNavigationStyle(frame->navigationStyle() == NavigationStyle::Trackball ? NavigationStyle::Turntable
+                                                                                  : NavigationStyle::Trackball);
+}
+
+void Ondrel::toggleProjection() {
+  _camera->setType(_camera->type() == ondrel::Camera::Type::Perspective ? ondrel::Camera::Type::Orthographic
+                                                                         : ondrel::Camera::Type::Perspective);
+  updateGL();
+}
+
+void Ondrel::showStandardView(ondrel::StandardView view) {
+  const ondrel::Quaternion orientation = ondrel::standardViewOrientation(view);
+  // The whole scene, centred, its centre the pivot again.
+  _camera->showEntireScene();
+  const CameraPath::Pose target{_camera->positionFraming(sceneCenter(), sceneRadius(), orientation), orientation};
+  if (!_animator) _animator = std::make_unique<CameraAnimator>(*_camera, [this] { updateGL(); });
+  _playingPath = 0;
+  _animator->flyTo(target, standardViewSeconds);
+}
+
+void Ondrel::addKeyToPath(int number) {
+  if (number < 1 || number > ondrel::Camera::pathCount) return;
+  _camera->path(number).addKey({_camera->position(), _camera->orientation()});
+}
+
+void Ondrel::playPath(int number) {
+  if (number < 1 || number > ondrel::Camera::pathCount || _camera->path(number).isEmpty()) return;
+  if (!_animator) _animator = std::make_unique<CameraAnimator>(*_camera, [this] { updateGL(); });
+  _playingPath = number;
+  _animator->play(_camera->path(number));
+}
+
+void Ondrel::stopPath() {
+  if (_animator) _animator->stop();
+  _playingPath = 0;
+}
+
+bool Ondrel::isPlayingPath() const { return _animator && _animator->isPlaying(); }
+
+void Ondrel::setPathLooped(int number, bool looped) {
+  if (number >= 1 && number <= ondrel::Camera::pathCount) _camera->path(number).setLooped(looped);
+}
+
+void Ondrel::deletePath(int number) {
+  if (number < 1 || number > ondrel::Camera::pathCount) return;
+  if (_playingPath == number) stopPath();
+  _camera->path(number).clear();
+}
+
+bool Ondrel::savePathFrames(int number, const QString& folder, int framesPerSecond) {
+  const bool known = number >= 1 && number <= ondrel::Camera::pathCount;
+  if (!known || _camera->path(number).isEmpty() || framesPerSecond <= 0) {
+    qWarning("Ondrel: no camera path %d to save, or no frame rate", number);
+    return false;
+  }
+  if (!QDir().mkpath(folder)) {
+    qWarning("Ondrel: cannot make the folder %s", qPrintable(QFileInfo(folder).absoluteFilePath()));
+    return false;
+  }
+  stopPath();
+  const CameraPath path = _camera->path(number);
+  const CameraPath::Pose before{_camera->position(), _camera->orientation()};
+  // One run of the path, both ends included; a looped path's end is its start again.
+  const int frames = int(std::floor(path.duration() * framesPerSecond + 1e-9)) + (path.isLooped() ? 0 : 1);
+  bool saved = true;
+  for (int i = 0; i < frames && saved; ++i) {
+    const CameraPath::Pose pose = path.poseAt(double(i) / framesPerSecond);
+    _camera->setPosition(pose.position);
+    _camera->setOrientation(pose.orientation);
+    const QString name = QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(i, 5, 10, QLatin1Char('0')));
+    const QImage frame = renderFrame();
+    saved = !frame.isNull() && frame.save(name);
+    if (!saved) qWarning("Ondrel: cannot save the path frame %s", qPrintable(QFileInfo(name).absoluteFilePath()));
+  }
+  _camera->setPosition(before.position);
+  _camera->setOrientation(before.orientation);
+  updateGL();
+  return saved;
+}
