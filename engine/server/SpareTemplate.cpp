@@ -28,8 +28,11 @@ namespace {
 
 // The template's socket to its client.
 constexpr int kClientSocketFd = 0;
-// Where a spare keeps its socket to the template.
+// A started server's channel is on fds 3 and 4. A spare keeps its socket to the template on
+// 3 and /dev/null on 4 until its session comes, so what it opens meanwhile lands above them
+// and its session's channel then takes 3 and 4 too.
 constexpr int kSpareSocketFd = 3;
+constexpr int kChannelOutputFd = 4;
 // How often an idle template or spare looks at signals Octave's watcher thread noted.
 constexpr int kIdleCheckMs = 100;
 // What a server shows in ps: the first 15 bytes of its program's name.
@@ -68,20 +71,30 @@ void waitForMessage(EngineServer &server, int socket) {
   if (::getppid() != templatePid) ::_exit(protocol::kExitDone);
   // Its own process group, as every server: a kill of the session reaches what it started.
   ::setpgid(0, 0);
-  ::prctl(PR_SET_NAME, "engine-spare");
+  ::prctl(PR_SET_NAME, "engine-starting");
   // Nothing of the template's: its client's socket, the other spares' sockets.
-  const int nothing = ::open("/dev/null", O_RDONLY);
-  if (::dup2(socket, kSpareSocketFd) < 0 || nothing < 0 || ::dup2(nothing, 0) < 0) ::_exit(protocol::kExitStartFailed);
-  ::close_range(kSpareSocketFd + 1, ~0U, 0);
+  if (::dup2(socket, kSpareSocketFd) < 0) ::_exit(protocol::kExitStartFailed);
+  const int nothing = ::open("/dev/null", O_RDONLY);  // not on fd 3, which is taken now
+  if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(nothing, kChannelOutputFd) < 0)
+    ::_exit(protocol::kExitStartFailed);
+  ::close_range(kChannelOutputFd + 1, ~0U, 0);
   socket = kSpareSocketFd;
   if (!server.prepareSpare()) server.quit(protocol::kExitStartFailed);
 
+  std::vector<int> fds;
+  spare::SpareRegistered registered;
+  waitForMessage(server, socket);
+  if (spare::receiveWithDescriptors(socket, &registered, sizeof registered, fds, 0) != 1 ||
+      registered.magic != spare::kRegisteredMagic)
+    server.quit(protocol::kExitDone);
+  ::prctl(PR_SET_NAME, "engine-spare");
+
   waitForMessage(server, socket);
   std::vector<char> request;
-  std::vector<int> fds;
   if (spare::receiveRequest(socket, request, fds) != 1)
     server.quit(protocol::kExitDone);  // the template ended, or a request we cannot serve
   ::close(socket);
+  ::close(kChannelOutputFd);
   // The client's environment as it is now, not as it was when the template started.
   spare::applyEnvironmentChanges(request);
   // From here on a session's server: it ends with its client's channel, not the template.
@@ -107,6 +120,13 @@ bool forkSpare(EngineServer &server, Spare &spare) {
   const int pidfd = pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
   if (pidfd < 0) {
     if (pid > 0) ::kill(pid, SIGKILL);
+    ::close(ends[0]);
+    return false;
+  }
+  const spare::SpareRegistered registered;
+  if (!spare::sendWithDescriptors(ends[0], &registered, sizeof registered, nullptr, 0)) {
+    ::kill(pid, SIGKILL);
+    ::close(pidfd);
     ::close(ends[0]);
     return false;
   }
@@ -155,9 +175,11 @@ void handOver(EngineServer &server, std::deque<Spare> &spares, std::vector<Spare
 void reapEnded(std::vector<Spare> &serving) {
   for (auto it = serving.begin(); it != serving.end();) {
     if (hasEnded(it->pidfd)) {
+      // The pidfd goes first: the client's close returns once the pid is reaped, and by
+      // then the template holds nothing of the session.
+      ::close(it->pidfd);
       while (::waitpid(it->pid, nullptr, 0) < 0 && errno == EINTR) {
       }
-      ::close(it->pidfd);
       it = serving.erase(it);
     } else {
       ++it;
@@ -187,7 +209,8 @@ void runSpareTemplate(EngineServer &server, int count) {
     std::vector<char> request;
     std::vector<int> fds;
     const int status = spare::receiveRequest(kClientSocketFd, request, fds);
-    if (status == 0) ::_exit(protocol::kExitDone);  // the client is gone: so are the spares, by their parent-death signal
+    // The client is gone: so are the spares, by their parent-death signal.
+    if (status == 0) ::_exit(protocol::kExitDone);
     if (status == 1) {
       handOver(server, spares, serving, request, fds);
     } else {

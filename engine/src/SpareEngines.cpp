@@ -17,7 +17,7 @@
 namespace tellurix {
 namespace {
 
-// Default for TELLURIX_IDLE_ENGINES.
+// Default for TELLURIX_ENV_IDLE_ENGINES.
 constexpr int kDefaultCount = 1;
 // How long a wait for the template's answer sleeps between looks at the break check.
 constexpr int kSliceMs = 20;
@@ -25,7 +25,7 @@ constexpr int kSliceMs = 20;
 constexpr auto kEndGrace = std::chrono::milliseconds(200);
 
 int countFromEnvironment() {
-  const char *text = std::getenv("TELLURIX_IDLE_ENGINES");
+  const char *text = std::getenv(TELLURIX_ENV_IDLE_ENGINES);
   if (!text) return kDefaultCount;
   char *end = nullptr;
   const long given = std::strtol(text, &end, 10);

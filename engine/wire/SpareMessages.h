@@ -8,6 +8,8 @@
 #ifndef TELLURIX_WIRE_SPAREMESSAGES_H
 #define TELLURIX_WIRE_SPAREMESSAGES_H
 
+#include "EngineFacts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,9 +22,17 @@ namespace spare {
 // The server's argument that makes it a template keeping this many spares ready.
 constexpr const char kTemplateOption[] = "--spare-engines";
 // The most spares a template keeps ready.
-constexpr int kMaxSpares = 16;
+constexpr int kMaxSpares = TELLURIX_MAX_IDLE_ENGINES;
 
-constexpr std::uint32_t kSessionMagic = 0x54535031;  // "TSP1"
+constexpr std::uint32_t kSessionMagic = 0x54535031;     // "TSP1"
+constexpr std::uint32_t kRegisteredMagic = 0x54535052;  // "TSPR"
+
+// Template to a spare it just forked, before any session: the template holds the spare's
+// pidfd and no longer its end of the socket. Only then does the spare call itself ready
+// (named engine-spare), so whoever sees a ready spare sees the template settled too.
+struct SpareRegistered {
+  std::uint32_t magic{kRegisteredMagic};
+};
 
 // Client to template, and template to spare. Descriptors: input, output, standard error,
 // then the region when withRegion is 1. Then environmentBytes of the client's environment

@@ -1,10 +1,8 @@
 /* idle_engines, set_idle_engines, warm_up: thin entries to the engine library's setting. */
 #include "idle_engines.h"
 
+#include "EngineFacts.h"
 #include "engine.h"
-
-/* The engine library's bound on the count. */
-static const int MAX_IDLE_ENGINES = 16;
 
 PyObject *tellurix_idle_engines(PyObject *self, PyObject *args)
 {
@@ -19,9 +17,9 @@ PyObject *tellurix_set_idle_engines(PyObject *self, PyObject *args)
     int count;
     if (!PyArg_ParseTuple(args, "i:set_idle_engines", &count))
         return NULL;
-    if (count < 0 || count > MAX_IDLE_ENGINES) {
+    if (count < 0 || count > TELLURIX_MAX_IDLE_ENGINES) {
         PyErr_Format(PyExc_ValueError, "set_idle_engines: count must be 0 to %d, not %d",
-                     MAX_IDLE_ENGINES, count);
+                     TELLURIX_MAX_IDLE_ENGINES, count);
         return NULL;
     }
     /* Ending a template waits for it a moment: without the interpreter lock. */

@@ -18,8 +18,11 @@ import pytest
 import tellurix
 from conftest import (descendant_pids, fake_engine, measures_memory, process_running,
                       wait_until_gone)
+from plot_pictures import rgb
 
 IDLE_NAMES = ("engine-template", "engine-spare")
+# A spare forked but not ready yet: Octave's threads and its directory still being made.
+STARTING = "engine-starting"
 HERE = os.path.dirname(__file__)
 
 
@@ -38,7 +41,8 @@ def parent_of(pid):
 
 def idle_engines(pid=None):
     """The template and spare processes below pid (default: this process), by name."""
-    return {p: comm(p) for p in descendant_pids(pid) if process_running(p) and comm(p) in IDLE_NAMES}
+    return {p: comm(p) for p in descendant_pids(pid)
+            if process_running(p) and comm(p) in IDLE_NAMES + (STARTING,)}
 
 
 def wait_for_spare(seconds=60.0):
@@ -194,6 +198,27 @@ def test_figures_are_drawn_in_a_warm_session(spares):
         assert pictures[0].png.startswith(b"\x89PNG")
         session.eval("plot(1:3); print('-dpng', fullfile(tempdir, 'kept.png'));")
         assert os.path.getsize(os.path.join(session.call("tempdir"), "kept.png")) > 0
+
+
+def maps_of(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return maps.read()
+
+
+def test_opengl_starts_in_the_warm_session_at_its_first_figure_never_in_the_template(spares):
+    template = next(p for p, name in wait_for_spare().items() if name == "engine-template")
+    for _ in range(2):  # and again in a spare forked after one drew
+        with warm_session() as session:
+            server = server_pid(session)
+            assert "libEGL_mesa" not in maps_of(server)
+            pictures = session.eval("figure('position', [0 0 200 150]); "
+                                    "fill([0 1 1 0], [0 0 1 1], 'k'); axis off;", figures=True)
+            assert "libEGL_mesa" in maps_of(server)
+            assert len(pictures) == 1 and pictures[0].size == (200, 150)
+            pixels = rgb(pictures[0].png)
+            # The black square fills the middle; the corners stay the figure's white.
+            assert np.all(pixels[75, 100] < 60) and np.all(pixels[2, 2] > 200)
+        assert "libEGL_mesa" not in maps_of(template)
 
 
 def test_exit_and_kill_end_a_warm_session_alone(spares):
@@ -370,13 +395,17 @@ def test_two_hundred_warm_cycles_leave_no_process_descriptor_or_memory(spares, t
 
     for _ in range(10):  # the allocator and caches settle
         cycle()
+    wait_for_spare()
     fds, template_fds = open_fds(), count_fds(template)
     resident = status_resident(os.getpid())
+    template_counts = []
     for _ in range(200):
         cycle()
-    wait_for_spare()
+        # Once a session is closed and the next spare ready, the template holds what it held.
+        wait_for_spare()
+        template_counts.append(count_fds(template))
     assert open_fds() == fds
-    assert count_fds(template) == template_fds
+    assert template_counts == [template_fds] * 200
     assert status_resident(os.getpid()) - resident < 4096  # KiB
     assert sorted(idle_engines().values()) == sorted(IDLE_NAMES)
     left = [p for p in descendant_pids() if process_running(p) and comm(p) not in IDLE_NAMES]
