@@ -179,8 +179,7 @@ mxArray *numeric_array_to_mx(PyArrayObject *array)
 {
     const numeric_class *kind = class_of_type(PyArray_TYPE(array));
     if (kind == NULL) {
-        PyErr_Format(PyExc_TypeError, "cannot convert a NumPy array of dtype %S for the engine",
-                     (PyObject *)PyArray_DESCR(array));
+        raise_message(MESSAGE_DTYPE_NOT_CONVERTIBLE, (PyObject *)PyArray_DESCR(array));
         return NULL;
     }
     if (check_fits(array, kind->part_size) < 0)

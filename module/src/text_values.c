@@ -20,8 +20,7 @@ PyObject *text_bytes(PyObject *text)
         return PyUnicode_AsEncodedString(text, "utf-8", "surrogateescape");
     if (PyBytes_Check(text))
         return Py_NewRef(text);
-    PyErr_Format(PyExc_TypeError, "cannot convert a value of type '%.200s' for the engine",
-                 Py_TYPE(text)->tp_name);
+    raise_message(MESSAGE_TYPE_NOT_CONVERTIBLE, Py_TYPE(text)->tp_name);
     return NULL;
 }
 
