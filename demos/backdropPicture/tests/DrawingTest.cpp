@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GLCapture.h"
-#include "MessageLog.h"
+#include "Warnings.h"
 #include "ProbedViewer.h"
 #include "ReadyViewer.h"
 #include "TestImages.h"
@@ -57,7 +57,7 @@ private:
   void load(QSize size) {
     _viewer->nextImageFile = testimages::writeQuadrants(_folder.path(), size, "png");
     QTest::keyClick(_viewer.get(), Qt::Key_L);
-    QCOMPARE(_log->warnings().value(0), QString("Loading %1, %2x%3 pixels")
+    QCOMPARE(_log->own().value(0), QString("Loading %1, %2x%3 pixels")
                                             .arg(_viewer->nextImageFile)
                                             .arg(size.width())
                                             .arg(size.height()));
@@ -73,7 +73,7 @@ private:
 
   QTemporaryDir _folder;
   std::unique_ptr<ProbedViewer> _viewer;
-  std::unique_ptr<MessageLog> _log;
+  std::unique_ptr<ondrel::testing::Warnings> _log;
 
 private slots:
   void initTestCase() {
@@ -84,7 +84,7 @@ private slots:
   void init() {
     _viewer = std::make_unique<ProbedViewer>();
     QVERIFY(ondrel::testing::showReady(*_viewer));
-    _log = std::make_unique<MessageLog>();
+    _log = std::make_unique<ondrel::testing::Warnings>();
   }
 
   void cleanup() {
@@ -229,7 +229,7 @@ private slots:
     _log->clear();
     _viewer->nextImageFile = testimages::writeTextAsPng(_folder.path());
     QTest::keyClick(_viewer.get(), Qt::Key_L);
-    QCOMPARE(_log->warnings(), QStringList{"Unable to load file, unsupported file format"});
+    QCOMPARE(_log->own(), QStringList{"Unable to load file, unsupported file format"});
     expectPictureInCorners(_viewer->renderFrame());
   }
 

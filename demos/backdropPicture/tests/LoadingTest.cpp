@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "MessageLog.h"
+#include "Warnings.h"
 #include "ProbedViewer.h"
 #include "ReadyViewer.h"
 #include "TestImages.h"
@@ -28,7 +28,7 @@ private:
 
   QTemporaryDir _folder;
   std::unique_ptr<ProbedViewer> _viewer;
-  std::unique_ptr<MessageLog> _log;
+  std::unique_ptr<ondrel::testing::Warnings> _log;
 
 private slots:
   void initTestCase() {
@@ -39,7 +39,7 @@ private slots:
   void init() {
     _viewer = std::make_unique<ProbedViewer>();
     QVERIFY(ondrel::testing::showReady(*_viewer));
-    _log = std::make_unique<MessageLog>();
+    _log = std::make_unique<ondrel::testing::Warnings>();
   }
 
   void cleanup() {
@@ -73,7 +73,7 @@ private slots:
     QStringList expected{QString("Loading %1, %2x%3 pixels").arg(path).arg(imageSize.width()).arg(imageSize.height())};
     if (imageSize != textureSize)
       expected << QString("Image size set to %1x%2 pixels").arg(textureSize.width()).arg(textureSize.height());
-    QCOMPARE(_log->warnings(), expected);
+    QCOMPARE(_log->own(), expected);
     QCOMPARE(_viewer->textureSize(), textureSize);
     QCOMPARE(_viewer->extentS(), float(imageSize.width()) / float(textureSize.width()));
     QCOMPARE(_viewer->extentT(), float(imageSize.height()) / float(textureSize.height()));
@@ -113,7 +113,7 @@ private slots:
 
     load(path);
 
-    QCOMPARE(_log->warnings(),
+    QCOMPARE(_log->own(),
              QStringList({QString("Loading %1, %2x%3 pixels").arg(path).arg(huge.width()).arg(huge.height()),
                           QString("Image scaled down to %1x%1 pixels to fit the largest texture").arg(limit)}));
     QCOMPARE(_viewer->textureSize(), QSize(limit, limit));
@@ -130,7 +130,7 @@ private slots:
     _log->clear();
     const QString wide = testimages::writeQuadrants(_folder.path(), {limit + 904, 300}, "png");
     load(wide);
-    QCOMPARE(_log->warnings(),
+    QCOMPARE(_log->own(),
              QStringList({QString("Loading %1, %2x300 pixels").arg(wide).arg(limit + 904),
                           QString("Image scaled down to %1x300 pixels to fit the largest texture").arg(limit),
                           QString("Image size set to %1x512 pixels").arg(limit)}));
@@ -155,7 +155,7 @@ private slots:
 
     load(path);
 
-    QCOMPARE(_log->warnings(), QStringList{"Unable to load file, unsupported file format"});
+    QCOMPARE(_log->own(), QStringList{"Unable to load file, unsupported file format"});
     QCOMPARE(_viewer->textureSize(), QSize(512, 256));
     QCOMPARE(_viewer->textureImage(), texelsBefore);
     QCOMPARE(_viewer->extentS(), 300.0f / 512.0f);
@@ -171,7 +171,7 @@ private slots:
 
     load(QString());
 
-    QCOMPARE(_log->warnings(), QStringList());
+    QCOMPARE(_log->own(), QStringList());
     QCOMPARE(_viewer->textureImage(), texelsBefore);
     QCOMPARE(_viewer->extentS(), 257.0f / 512.0f);
     QCOMPARE(_viewer->extentT(), 1.0f);
