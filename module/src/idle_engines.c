@@ -3,6 +3,7 @@
 
 #include "EngineFacts.h"
 #include "engine.h"
+#include "messages.h"
 
 PyObject *tellurix_idle_engines(PyObject *self, PyObject *args)
 {
@@ -17,20 +18,15 @@ PyObject *tellurix_set_idle_engines(PyObject *self, PyObject *args)
     int count;
     if (!PyArg_ParseTuple(args, "i:set_idle_engines", &count))
         return NULL;
-    if (count < 0 || count > TELLURIX_MAX_IDLE_ENGINES) {
-        PyErr_Format(PyExc_ValueError, "set_idle_engines: count must be 0 to %d, not %d",
-                     TELLURIX_MAX_IDLE_ENGINES, count);
-        return NULL;
-    }
+    if (count < 0 || count > TELLURIX_MAX_IDLE_ENGINES)
+        return raise_message(MESSAGE_IDLE_ENGINES_RANGE, TELLURIX_MAX_IDLE_ENGINES, count);
     /* Ending a template waits for it a moment: without the interpreter lock. */
     int status;
     Py_BEGIN_ALLOW_THREADS
     status = engSetIdleEngines(count);
     Py_END_ALLOW_THREADS
-    if (status != 0) {
-        PyErr_SetString(PyExc_RuntimeError, "set_idle_engines: the engine library refused");
-        return NULL;
-    }
+    if (status != 0)
+        return raise_message(MESSAGE_IDLE_ENGINES_REFUSED);
     Py_RETURN_NONE;
 }
 
@@ -42,9 +38,7 @@ PyObject *tellurix_warm_up(PyObject *self, PyObject *args)
     Py_BEGIN_ALLOW_THREADS
     status = engWarmUp();
     Py_END_ALLOW_THREADS
-    if (status != 0) {
-        PyErr_SetString(PyExc_RuntimeError, "warm_up: the idle engines could not be started");
-        return NULL;
-    }
+    if (status != 0)
+        return raise_message(MESSAGE_WARM_UP_FAILED);
     Py_RETURN_NONE;
 }
