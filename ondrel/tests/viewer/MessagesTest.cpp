@@ -146,7 +146,7 @@ TEST_P(LibraryMessages, AreShownInTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Each, LibraryMessages, ::testing::ValuesIn(libraryMessages),
                          [](const ::testing::TestParamInfo<LibraryMessage>& p) { return std::string(p.param.name); });
 
-// A snapshot is the scene, not the message about the last one.
+// A snapshot is the scene, not the message about the last one; so are the frames of a path.
 TEST_F(Messages, SnapshotsLeaveTheMessageOut) {
   viewer.updateGL();
   QTemporaryDir folder;
@@ -155,6 +155,11 @@ TEST_F(Messages, SnapshotsLeaveTheMessageOut) {
   ASSERT_TRUE(viewer.saveSnapshot(QDir(folder.path()).filePath("with-message.png")));
   EXPECT_EQ(QImage(QDir(folder.path()).filePath("plain.png")), QImage(QDir(folder.path()).filePath("with-message.png")));
   EXPECT_EQ(viewer.message(), "Not in the picture");
+  // Nor in the frames of a camera path: one key where the camera is, one frame.
+  viewer.addKeyToPath(1);
+  ASSERT_TRUE(viewer.savePathFrames(1, QDir(folder.path()).filePath("frames"), 10));
+  EXPECT_EQ(QImage(QDir(folder.path()).filePath("frames/frame-00000.png")),
+            QImage(QDir(folder.path()).filePath("plain.png")));
   viewer.showMessage("", 0);
 }
 
