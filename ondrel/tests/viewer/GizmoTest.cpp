@@ -2,6 +2,8 @@
 // program's text, and a click on an axis end through the window system goes to that view.
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -44,8 +46,21 @@ protected:
     while (viewer.isPlayingPath() && clock.elapsed() < 3000) QTest::qWait(10);
     QTest::qWait(50);  // the frame after the last pose, and the gizmo's paint
   }
-  // The window as the screen shows it: the frame with the widgets over it.
-  QImage window() { return viewer.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // The window as the screen shows it, read back from the display: the frame Qt composed with
+  // the widgets over it.
+  // Waits until the display has the gizmo's ends in the gizmo's square.
+  QImage window(const QRect& gizmo) {
+    QImage shown;
+    QTest::qWaitFor(
+        [&] {
+          shown = viewer.screen()->grabWindow(viewer.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+          for (const QColor& c : {xColour, yColour, zColour})
+            if (whereIs(shown, c, gizmo).x() >= 0) return true;
+          return false;
+        },
+        3000);
+    return shown;
+  }
 };
 
 struct ViewCase {
@@ -76,8 +91,8 @@ TEST_P(GizmoViews, ShowTheAxesAsTheCameraSeesThem) {
   ASSERT_TRUE(gizmo->isVisible());
   EXPECT_EQ(gizmo->geometry(), QRect(10, 310, 80, 80)) << "bottom left where the program wrote nothing";
 
-  const QImage shown = window();
   const QRect area = gizmo->geometry();
+  const QImage shown = window(area);
   const QPointF centre = QRectF(area).center();
   const Quaternion q = ondrel::standardViewOrientation(c.view);
   int checked = 0;
