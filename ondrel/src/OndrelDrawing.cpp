@@ -118,9 +118,12 @@ void Ondrel::drawMessage(ondrel::OverlayLayout& layout) {
   const QFont font;
   const QRect box = QFontMetrics(font).boundingRect(text);
   constexpr int margin = ondrel::OverlayLayout::margin, padding = 4;
-  // Bottom centre, out of the way of the scene's middle; else top centre.
+  // Bottom centre, out of the way of the scene's middle; else at the bottom right, clear of a
+  // gizmo at the bottom left; else top centre.
   const int x = (width() - box.width()) / 2 - box.left();
-  const QPoint origins[] = {{x, height() - margin - padding - box.bottom()}, {x, margin + padding - box.top()}};
+  const int right = width() - margin - padding - box.right() - 1;
+  const int bottom = height() - margin - padding - box.bottom();
+  const QPoint origins[] = {{x, bottom}, {right, bottom}, {x, margin + padding - box.top()}};
   std::vector<QRect> places;
   for (const QPoint& origin : origins) places.push_back(box.translated(origin).adjusted(-padding, -padding, padding, padding));
   const std::optional<QRect> at = layout.takeFirstFree(places);

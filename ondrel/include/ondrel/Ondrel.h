@@ -103,9 +103,9 @@ public:
   /// Sets the colour the window is cleared with; shown from the next frame.
   void setBackgroundColor(const QColor& color) { _backgroundColor = color; }
 
-  /// Shows text over the view for milliseconds, then fades it out: at the bottom centre, or
-  /// wherever it covers neither the program's text nor the library's overlays (left out when
-  /// there is no such place). A new message replaces the one shown; an empty text removes it.
+  /// Shows text over the view for milliseconds, then fades it out: at the bottom centre, else at
+  /// the bottom right or the top centre, wherever it covers neither the program's text nor the
+  /// library's overlays (left out when there is no such place). A new message replaces the one shown; an empty text removes it.
   /// Snapshots leave it out.
   void showMessage(const QString& text, int milliseconds = 2500);
   /// The message shown now, empty for none.
