@@ -6,7 +6,10 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "ReadyViewerTest.h"
 #include "ScriptedViewer.h"
@@ -48,15 +51,14 @@ protected:
   }
   // The window as the screen shows it, read back from the display: the frame Qt composed with
   // the widgets over it.
-  // Waits until the display has the gizmo's ends in the gizmo's square.
-  QImage window(const QRect& gizmo) {
+  // The window read back once the display shows what settles (the gizmo composed after the
+  // last frame of a flight): the first read for which settled holds, or the last one read.
+  QImage window(const std::function<bool(const QImage&)>& settled) {
     QImage shown;
     QTest::qWaitFor(
         [&] {
           shown = viewer.screen()->grabWindow(viewer.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-          for (const QColor& c : {xColour, yColour, zColour})
-            if (whereIs(shown, c, gizmo).x() >= 0) return true;
-          return false;
+          return settled(shown);
         },
         3000);
     return shown;
@@ -92,23 +94,33 @@ TEST_P(GizmoViews, ShowTheAxesAsTheCameraSeesThem) {
   EXPECT_EQ(gizmo->geometry(), QRect(10, 310, 80, 80)) << "bottom left where the program wrote nothing";
 
   const QRect area = gizmo->geometry();
-  const QImage shown = window(area);
   const QPointF centre = QRectF(area).center();
   const Quaternion q = ondrel::standardViewOrientation(c.view);
-  int checked = 0;
+  // Each positive end in view, its colour, and where it is seen in a picture of the window.
+  struct Seen {
+    OrientationGizmo::AxisEnd end;
+    QColor colour;
+  };
+  std::vector<Seen> ends;
   for (const OrientationGizmo::AxisEnd& end : OrientationGizmo::axisEnds(q, centre)) {
     const QColor colour = end.view == StandardView::Right ? xColour
                           : end.view == StandardView::Top ? yColour
                           : end.view == StandardView::Front ? zColour
                                                             : QColor();
-    if (!colour.isValid()) continue;
-    const QPointF seen = whereIs(shown, colour, area);
-    if (end.depth < -0.5f) continue;  // behind the middle, hidden by what is in front
-    EXPECT_NEAR(seen.x(), end.pixel.x(), 2.0) << c.name << " end of view " << int(end.view);
-    EXPECT_NEAR(seen.y(), end.pixel.y(), 2.0) << c.name << " end of view " << int(end.view);
-    ++checked;
+    if (colour.isValid() && end.depth >= -0.5f) ends.push_back({end, colour});  // else hidden behind the middle
   }
-  EXPECT_GE(checked, 2);
+  ASSERT_GE(ends.size(), 2u);
+  auto near = [&](const QImage& image, const Seen& s) {
+    const QPointF seen = whereIs(image, s.colour, area);
+    return std::hypot(seen.x() - s.end.pixel.x(), seen.y() - s.end.pixel.y()) <= 2.0;
+  };
+  const QImage shown =
+      window([&](const QImage& image) { return std::all_of(ends.begin(), ends.end(), [&](const Seen& s) { return near(image, s); }); });
+  for (const Seen& s : ends) {
+    const QPointF seen = whereIs(shown, s.colour, area);
+    EXPECT_NEAR(seen.x(), s.end.pixel.x(), 2.0) << c.name << " end of view " << int(s.end.view);
+    EXPECT_NEAR(seen.y(), s.end.pixel.y(), 2.0) << c.name << " end of view " << int(s.end.view);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, GizmoViews, ::testing::ValuesIn(viewCases),
