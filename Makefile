@@ -38,8 +38,10 @@ test-qt5: deps
 
 # Every test again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, in its own
 # folder; tests that measure memory growth skip themselves there (TELLURIX_SANITIZED).
+# SANITIZE_OPTIONS=-DWITH_ONDREL=OFF leaves out the viewer and the demos.
 sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELLURIX_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELLURIX_SANITIZE=ON \
+	  $(SANITIZE_OPTIONS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && TELLURIX_SANITIZED=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)

@@ -49,8 +49,45 @@ int inheritedRegionFd() {
 
 bool EngineServer::start() {
   if (!followParent()) return false;
+  if (!takeChannel(inheritedRegionFd())) return false;
+  beHermetic();
+  if (!useScratchDirectory()) return false;
+  if (!_session.start(_scratch)) {
+    _scratch.remove();
+    return false;
+  }
+  _session.setLiveOutput(&_output);
+  // A client that went away shows up as EPIPE on our next write, not as a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+bool EngineServer::startTemplate() {
+  if (!followParent()) return false;
+  beHermetic();
+  // Plotting keeps _scratch, which each spare creates for itself.
+  if (!_session.start(_scratch) || !_session.rehearse()) return false;
+  ::signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+bool EngineServer::prepareSpare() {
+  if (!useScratchDirectory()) return false;
+  if (_session.resumeAfterFork()) return true;
+  _scratch.remove();
+  return false;
+}
+
+bool EngineServer::takeSession(int in, int out, int err, int regionFd) {
+  if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) return false;
+  if (!takeChannel(regionFd)) return false;
+  _session.setLiveOutput(&_output);
+  return true;
+}
+
+bool EngineServer::takeChannel(int regionFd) {
   // Out of the way first: the channel then takes fds 3 and 4, as without a region.
-  _region.adopt(inheritedRegionFd(), kRegionFdFloor);
+  _region.adopt(regionFd, kRegionFdFloor);
   _input.setRegion(&_region);
   _in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
   _out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
@@ -62,20 +99,20 @@ bool EngineServer::start() {
   _output.setDescriptor(_out);
   proto::enlargePipe(_in);
   proto::enlargePipe(_out);
-  // Hermetic: no X server, no pager, no editor of the user's.
+  return true;
+}
+
+void EngineServer::beHermetic() {
+  // No X server, no pager, no editor of the user's.
   ::unsetenv("DISPLAY");
   ::setenv("PAGER", "cat", 1);
+}
+
+bool EngineServer::useScratchDirectory() {
   // Whatever a session writes for itself (temporary files, pictures) stays in one 0700
   // directory that goes when the server does.
   if (!_scratch.create()) return false;
   ::setenv("TMPDIR", _scratch.path().c_str(), 1);
-  if (!_session.start(_scratch)) {
-    _scratch.remove();
-    return false;
-  }
-  _session.setLiveOutput(&_output);
-  // A client that went away shows up as EPIPE on our next write, not as a signal.
-  ::signal(SIGPIPE, SIG_IGN);
   return true;
 }
 
@@ -178,6 +215,7 @@ void EngineServer::waitForRequest() {
 }
 
 void EngineServer::run() {
+  _watch.start();
   proto::HelloPayload hello{proto::kVersion, static_cast<std::uint32_t>(::getpid())};
   if (!proto::writeFrame(_out, proto::MessageType::Hello, {piece(&hello, sizeof hello)}))
     channelBroken();

@@ -28,10 +28,28 @@ public:
   bool start();
   // Greets the client, then answers requests until Quit or the end of input.
   [[noreturn]] void run();
+  // Ends the server: its scratch directory goes, the process exits with status.
+  [[noreturn]] void quit(int status);
+
+  // ---- spare engines (SpareTemplate.cpp) ----
+  // The template: Octave started as for a session, but no channel and no scratch directory.
+  bool startTemplate();
+  // In a spare just forked from the template: its own scratch directory, and Octave's
+  // threads, which did not survive the fork, started again.
+  bool prepareSpare();
+  // A spare's session arrives: its input, output and standard error become fds 0, 1 and 2
+  // and are taken as start() takes them; regionFd is the shared region, or -1.
+  bool takeSession(int in, int out, int err, int regionFd);
+  // Acts on signals noted while no statement ran; false when one asks the engine to end.
+  bool respondToIdleSignals() { return _session.respondToIdleSignals(); }
 
 private:
+  // ---- start ----
+  bool takeChannel(int regionFd);
+  void beHermetic();
+  bool useScratchDirectory();
+
   // ---- channel ----
-  [[noreturn]] void quit(int status);
   [[noreturn]] void channelBroken() { quit(protocol::kExitDone); }
   void readPayload(void *buffer, std::size_t size, std::uint64_t &left);
   std::string readText(std::uint64_t size, std::uint64_t &left);

@@ -18,8 +18,11 @@ constexpr int kTickMs = 20;
 
 InputWatch::InputWatch(proto::Reader &input, std::function<void(int status)> endServer,
                        std::function<void()> tick)
-    : _input(input), _endServer(std::move(endServer)), _tick(std::move(tick)),
-      _thread([this] { run(); }) {}
+    : _input(input), _endServer(std::move(endServer)), _tick(std::move(tick)) {}
+
+void InputWatch::start() {
+  if (!_thread.joinable()) _thread = std::thread([this] { run(); });
+}
 
 void InputWatch::begin() {
   // No wake-up: the thread looks within a tick, so a short statement costs it nothing.

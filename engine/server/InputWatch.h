@@ -16,15 +16,19 @@ namespace tellurix {
 class InputWatch {
 public:
   // Reads from input only between begin() and end(), and calls tick every 20 ms or so
-  // meanwhile; starts its thread at once. Ends the server through endServer, which must not
-  // return.
+  // meanwhile. Ends the server through endServer, which must not return.
   InputWatch(protocol::Reader &input, std::function<void(int status)> endServer,
              std::function<void()> tick);
   // The thread runs until the process ends (the server leaves through _Exit).
-  ~InputWatch() { _thread.detach(); }
+  ~InputWatch() {
+    if (_thread.joinable()) _thread.detach();
+  }
   InputWatch(const InputWatch &) = delete;
   InputWatch &operator=(const InputWatch &) = delete;
 
+  // Starts the thread; before the first begin(). Not earlier than the process that serves
+  // needs it: a spare engine's thread would not survive the fork that makes it.
+  void start();
   // A statement starts: from now on (within 20 ms) the watch owns the input.
   void begin();
   // The statement ended: once this returns, the watch reads nothing more.

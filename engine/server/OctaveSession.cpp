@@ -10,6 +10,7 @@
 #include <octave/builtin-defun-decls.h>
 #include <octave/error.h>
 #include <octave/interpreter.h>
+#include <octave/oct-rand.h>
 #include <octave/ov-builtin.h>
 #include <octave/pager.h>
 #include <octave/quit.h>
@@ -109,6 +110,24 @@ bool OctaveSession::start(const PrivateDirectory &scratchDirectory) {
   } catch (...) {
     return false;
   }
+}
+
+bool OctaveSession::resumeAfterFork() {
+  try {
+    octave::install_signal_handlers();
+    // The template's generators were seeded once; each session seeds its own, as a started
+    // server does, or every spare would draw the same numbers.
+    for (const char *distribution : {"uniform", "normal", "exponential", "poisson", "gamma"})
+      octave::rand::reset(distribution);
+  } catch (...) {
+    return false;
+  }
+  return rehearse();
+}
+
+bool OctaveSession::rehearse() {
+  // A name no user picks; cleared at once, so the workspace is as empty as it was.
+  return evaluate("__engine_warm_up__ = 1; clear __engine_warm_up__").status == 0;
 }
 
 template <typename Work> OctaveSession::Outcome OctaveSession::run(Work work) {

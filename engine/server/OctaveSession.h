@@ -33,6 +33,15 @@ public:
   // Starts the interpreter: non-interactive, no start-up files, no history, load path on,
   // plotting off screen with its scratch files in scratchDirectory.
   bool start(const PrivateDirectory &scratchDirectory);
+  // In a process forked from a started session that has run nothing: Octave's signal
+  // watcher thread again (threads do not survive a fork), fresh seeds for the random
+  // generators, and one statement that leaves nothing behind, so the pages the first
+  // statements use are this process's own before a session is handed to it. Plotting keeps
+  // using the scratch directory start() was given, created by now.
+  bool resumeAfterFork();
+  // Runs a statement that leaves nothing behind. In a template, so its spares find the code
+  // of a statement's path bound and paged in; in a spare, so the pages it writes are its own.
+  bool rehearse();
   // Acts on signals noted while no statement ran; false when one asks the engine to end.
   bool respondToIdleSignals();
   // An interrupt that arrived while no statement ran belongs to none: call before one starts.

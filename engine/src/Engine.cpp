@@ -9,11 +9,13 @@
 #include "MxArray.h"
 #include "ServerProcess.h"
 #include "SessionRegistry.h"
+#include "SpareEngines.h"
 #include "StartCommand.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -114,31 +116,46 @@ bool wantsSharedRegion(const tellurix::StartCommand &command) {
 
 Engine *open(const char *startcmd, int (*check)(void *), void *context) {
   const tellurix::StartCommand command = tellurix::resolveStartCommand(startcmd);
-  Engine *ep = new Engine;
-  proto::SharedRegion region;
-  if (wantsSharedRegion(command)) region.create();  // without one, the pipes carry everything
-  int toServer = -1, fromServer = -1;
-  if (!ep->process.spawn(command, toServer, fromServer, region.fd())) {
-    delete ep;
-    return nullptr;
+  using tellurix::SpareEngines;
+  // Only the bundled local server is kept ready; ssh and command lines start as asked.
+  SpareEngines *spares =
+      command.kind == tellurix::StartKind::Bundled ? &SpareEngines::instance() : nullptr;
+  // A spare of this process's template first; a server started now when there is none, or
+  // when the spare did not greet.
+  for (const bool onSpare : {true, false}) {
+    if (onSpare && !spares) continue;
+    // Owned here until handed out, so a throw on the way frees its descriptors too.
+    std::unique_ptr<Engine> ep(new Engine);
+    proto::SharedRegion region;
+    if (wantsSharedRegion(command)) region.create();  // without one, the pipes carry everything
+    int toServer = -1, fromServer = -1;
+    if (onSpare) {
+      const SpareEngines::Taken taken =
+          spares->take(ep->process, toServer, fromServer, region.fd(), check, context,
+                       std::chrono::steady_clock::now() + startTimeout());
+      if (taken == SpareEngines::Taken::Broken) return nullptr;
+      if (taken == SpareEngines::Taken::No) continue;
+    } else {
+      if (spares) spares->sessionOpening();  // may start the template beside this server
+      if (!ep->process.spawn(command, toServer, fromServer, region.fd())) return nullptr;
+    }
+    ep->channel.attach(toServer, fromServer);
+    ep->channel.useRegion(std::move(region));
+    if (waitForHello(ep.get(), check, context)) {
+      tellurix::registerSession(ep.get());
+      return ep.release();
+    }
+    const bool broken = ep->channel.waiter().breakAsked();
+    endSession(ep.get());
+    if (broken || !onSpare) return nullptr;
   }
-  ep->channel.attach(toServer, fromServer);
-  ep->channel.useRegion(std::move(region));
-  if (!waitForHello(ep, check, context)) {
-    endSession(ep);
-    delete ep;
-    return nullptr;
-  }
-  tellurix::registerSession(ep);
-  return ep;
+  return nullptr;
 }
 
 void close(Engine *ep) {
+  const std::unique_ptr<Engine> owned(ep);  // freed, with its pidfd, whatever throws
   tellurix::unregisterSession(ep);
-  if (ep->inherited) {
-    delete ep;
-    return;
-  }
+  if (ep->inherited) return;
   if (ep->channel.alive()) {
     beginCall(ep);
     ep->channel.waiter().setDeadline(std::chrono::steady_clock::now() + kQuitGrace);
@@ -146,7 +163,6 @@ void close(Engine *ep) {
   }
   ep->channel.close();  // closing our ends tells the server its input closed
   if (!ep->process.reapWithin(kCloseGrace)) ep->process.killAndReap();
-  delete ep;
 }
 
 // Copies what the last statement printed (and its error) into the user's output buffer.
@@ -403,6 +419,31 @@ int engIsAlive(Engine *ep) {
     return isAlive(ep) ? 1 : 0;
   } catch (...) {
     return 0;
+  }
+}
+
+int engSetIdleEngines(int count) {
+  try {
+    return tellurix::SpareEngines::instance().setCount(count) ? 0 : 1;
+  } catch (...) {
+    return 1;
+  }
+}
+
+int engIdleEngines(void) {
+  try {
+    return tellurix::SpareEngines::instance().count();
+  } catch (...) {
+    return 0;
+  }
+}
+
+int engWarmUp(void) {
+  try {
+    tellurix::SpareEngines::instance().warmUp();
+    return 0;
+  } catch (...) {
+    return 1;
   }
 }
 

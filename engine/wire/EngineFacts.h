@@ -7,6 +7,8 @@
 #define TELLURIX_ENV_TRANSPORT "TELLURIX_TRANSPORT"     /* TELLURIX_TRANSPORT_PIPE: no region */
 #define TELLURIX_TRANSPORT_PIPE "pipe"
 #define TELLURIX_ENV_START_TIMEOUT "TELLURIX_START_TIMEOUT" /* seconds to wait for Hello */
+#define TELLURIX_ENV_IDLE_ENGINES "TELLURIX_IDLE_ENGINES"   /* spares kept ready, 0 to the most */
+#define TELLURIX_MAX_IDLE_ENGINES 16
 
 /* Environment the client sets for a local server, which takes both out of its own. */
 #define TELLURIX_ENV_PARENT_PID "TELLURIX_PARENT_PID"       /* whose death ends the server */

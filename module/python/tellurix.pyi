@@ -30,6 +30,15 @@ def get(handle: int, name: str, /) -> Union[npt.NDArray[np.float64], npt.NDArray
 def put(handle: int, name: str, value: Union[_Matrix, str, bytes], /) -> None:
     """Stores the value in the workspace as a double matrix, or as a char array for text."""
 
+def idle_engines() -> int:
+    """How many local engines may wait ready for the next open() (TELLURIX_IDLE_ENGINES, default 1)."""
+
+def set_idle_engines(count: int, /) -> None:
+    """Sets that count (0 to 16); 0 ends the idle engines and starts none."""
+
+def warm_up() -> None:
+    """Starts the idle engines now (they otherwise start with the second local session)."""
+
 
 class EngineError(RuntimeError):
     """A statement or call failed in the engine, or a value could not be converted."""

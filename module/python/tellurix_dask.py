@@ -9,7 +9,9 @@
 
 A worker plugin opens the session when the worker starts and closes it when the worker stops;
 tasks reach it through session() or evaluate(). The engine also exits on its own if a worker
-process dies without closing it, because its input closes.
+process dies without closing it, because its input closes. Each worker also warms up an idle
+engine (tellurix.warm_up()), so a session it opens later, to replace one that ended, starts in
+milliseconds; TELLURIX_IDLE_ENGINES=0 in the workers' environment turns that off.
 """
 import re
 import threading
@@ -40,6 +42,8 @@ class SessionPlugin(WorkerPlugin):
         self._lock = threading.Lock()
         self._holder = None  # the thread whose task has the session
         self._session = tellurix.Session(self.start)
+        if not self.start:
+            tellurix.warm_up()  # only the bundled local server is kept ready
 
     def teardown(self, worker) -> None:
         # Waits for a task still using the session, so close never cuts a statement short.

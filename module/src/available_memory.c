@@ -1,5 +1,6 @@
 /* The memory a value may take, from the kernel's own figures. */
 #include "available_memory.h"
+#include "messages.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -86,13 +87,11 @@ void raise_beyond_memory(size_t bytes)
 {
     const double gib = 1024.0 * 1024.0 * 1024.0;
     size_t have = available();
-    char message[160];
+    char needed[32], held[32];
+    PyOS_snprintf(needed, sizeof needed, "%.1f", (double)bytes / gib);
+    PyOS_snprintf(held, sizeof held, "%.1f", (double)have / gib);
     if (have == SIZE_MAX)
-        PyOS_snprintf(message, sizeof message, "the value needs %.1f GiB, more than can be held",
-                      (double)bytes / gib);
+        raise_message(MESSAGE_BEYOND_ANY_MEMORY, needed);
     else
-        PyOS_snprintf(message, sizeof message,
-                      "the value needs %.1f GiB, more than the %.1f GiB of memory available",
-                      (double)bytes / gib, (double)have / gib);
-    PyErr_SetString(PyExc_MemoryError, message);
+        raise_message(MESSAGE_BEYOND_AVAILABLE_MEMORY, needed, held);
 }

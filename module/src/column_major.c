@@ -1,5 +1,6 @@
 /* Shapes and element order between NumPy and the engine. */
 #include "column_major.h"
+#include "messages.h"
 
 
 npy_intp column_major_offset(PyArrayObject *array, npy_intp k)
@@ -30,8 +31,7 @@ int numpy_shape_of(const mxArray *array, npy_intp *shape)
 {
     mwSize rank = mxGetNumberOfDimensions(array);
     if (rank > NPY_MAXDIMS) {
-        PyErr_Format(PyExc_ValueError, "an array of %zu dimensions is more than NumPy holds",
-                     (size_t)rank);
+        raise_message(MESSAGE_TOO_MANY_DIMENSIONS, (size_t)rank);
         return -1;
     }
     const mwSize *dims = mxGetDimensions(array);

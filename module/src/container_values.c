@@ -4,6 +4,7 @@
    array of its shape with one object field per struct field, so an empty struct array
    keeps its field names too. */
 #include "value_conversion.h"
+#include "messages.h"
 
 #include <string.h>
 
@@ -36,7 +37,7 @@ static int convert_into(mxArray *matrix, mwIndex k, int field, PyObject *item,
 
 mxArray *sequence_to_cell(PyObject *sequence, int column, tellurix_state *state)
 {
-    PyObject *items = PySequence_Fast(sequence, "a cell needs a sequence");
+    PyObject *items = PySequence_Fast(sequence, message_text(MESSAGE_CELL_NEEDS_SEQUENCE));
     if (items == NULL)
         return NULL;
     mwSize count = (mwSize)PySequence_Fast_GET_SIZE(items);
@@ -91,8 +92,7 @@ static const char **field_names(PyObject *names, Py_ssize_t count)
     for (Py_ssize_t f = 0; f < count; ++f) {
         PyObject *name = PySequence_Fast_GET_ITEM(names, f);
         if (!PyUnicode_Check(name)) {
-            PyErr_Format(PyExc_TypeError, "struct field names are str, not '%.200s'",
-                         Py_TYPE(name)->tp_name);
+            raise_message(MESSAGE_FIELD_NAME_NOT_STR, Py_TYPE(name)->tp_name);
             PyMem_Free(fields);
             return NULL;
         }
@@ -109,16 +109,14 @@ static const char **field_names(PyObject *names, Py_ssize_t count)
    that are not valid or not distinct. */
 static mxArray *new_struct(PyObject *names, mwSize rank, const mwSize *dims)
 {
-    PyObject *items = PySequence_Fast(names, "field names");
+    PyObject *items = PySequence_Fast(names, message_text(MESSAGE_FIELD_NAMES_NOT_SEQUENCE));
     if (items == NULL)
         return NULL;
     Py_ssize_t count = PySequence_Fast_GET_SIZE(items);
     const char **fields = field_names(items, count);
     mxArray *record = fields == NULL ? NULL : mxCreateStructArray(rank, dims, (int)count, fields);
     if (fields != NULL && record == NULL)
-        PyErr_Format(PyExc_ValueError,
-                     "struct field names must be distinct identifiers of at most 63 characters, "
-                     "not %R", items);
+        raise_message(MESSAGE_FIELD_NAMES_INVALID, items);
     PyMem_Free(fields);
     Py_DECREF(items);
     return record;

@@ -1,6 +1,8 @@
 /* The module's error texts, from the one table in messages.h. */
 #include "messages.h"
 
+#include <stdarg.h>
+
 typedef struct {
     PyObject **exception; /* NULL: carried by EngineError or EngineGone, or a notice */
     const char *text;
@@ -16,9 +18,21 @@ const char *message_text(message_id id)
     return messages[id].text;
 }
 
-PyObject *raise_message(message_id id)
+PyObject *message_string(message_id id, ...)
 {
-    PyErr_SetString(messages[id].exception ? *messages[id].exception : PyExc_SystemError,
-                    messages[id].text);
+    va_list arguments;
+    va_start(arguments, id);
+    PyObject *text = PyUnicode_FromFormatV(messages[id].text, arguments);
+    va_end(arguments);
+    return text;
+}
+
+PyObject *raise_message(message_id id, ...)
+{
+    va_list arguments;
+    va_start(arguments, id);
+    PyErr_FormatV(messages[id].exception ? *messages[id].exception : PyExc_SystemError,
+                  messages[id].text, arguments);
+    va_end(arguments);
     return NULL;
 }

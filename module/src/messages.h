@@ -1,11 +1,13 @@
 /* Every error text the module raises of its own, written once: which exception, the text,
-   and whether a line feed follows it (the five functions' fixed texts keep theirs). Rows
-   with no exception are texts EngineError and EngineGone carry, or a notice. */
+   and whether a line feed follows it (the five functions' fixed texts keep theirs). A text is
+   a PyUnicode_FromFormat format, whose conversions take the arguments raise_message is given.
+   Rows with no exception are texts EngineError and EngineGone carry, or shown ones. */
 #ifndef TELLURIX_MESSAGES_H
 #define TELLURIX_MESSAGES_H
 
 #include <Python.h>
 
+#include "EngineFacts.h"
 #include "engine.h"
 
 /* A macro's value as text, for limits named once in engine.h. */
@@ -44,7 +46,42 @@
     X(NOT_PNG, &PyExc_ValueError, 0, "Picture: the bytes are not a PNG file")                  \
     X(INT_TOO_LARGE, &PyExc_OverflowError, 0, "int too large for the engine's integers")      \
     X(SPARSE_DATA_NOT_ARRAY, &PyExc_ValueError, 0, "malformed sparse matrix: its data is not an array") \
+    X(SPARSE_NEGATIVE_DIMENSION, &PyExc_ValueError, 0, "malformed sparse matrix: a negative dimension") \
+    X(SPARSE_STARTS_LENGTH, &PyExc_ValueError, 0,                                             \
+      "malformed sparse matrix: indptr's length is not the column count plus one")            \
+    X(SPARSE_LENGTHS_DIFFER, &PyExc_ValueError, 0,                                            \
+      "malformed sparse matrix: data and indices differ in length")                           \
+    X(SPARSE_STARTS_RANGE, &PyExc_ValueError, 0,                                              \
+      "malformed sparse matrix: indptr does not run from 0 to the number of stored values")   \
+    X(SPARSE_STARTS_DECREASE, &PyExc_ValueError, 0, "malformed sparse matrix: indptr decreases") \
+    X(SPARSE_ROWS_ORDER, &PyExc_ValueError, 0,                                                \
+      "malformed sparse matrix: row indices out of range or out of order")                    \
     X(CHAR_TOO_MANY_DIMENSIONS, &PyExc_ValueError, 0, "char array has more dimensions than NumPy holds") \
+    X(TOO_MANY_DIMENSIONS, &PyExc_ValueError, 0, "an array of %zu dimensions is more than NumPy holds") \
+    X(TYPE_NOT_CONVERTIBLE, &PyExc_TypeError, 0, "cannot convert a value of type '%.200s' for the engine") \
+    X(DTYPE_NOT_CONVERTIBLE, &PyExc_TypeError, 0, "cannot convert a NumPy array of dtype %S for the engine") \
+    X(CELL_NEEDS_SEQUENCE, &PyExc_TypeError, 0, "a cell needs a sequence")                     \
+    X(FIELD_NAMES_NOT_SEQUENCE, &PyExc_TypeError, 0, "field names")                            \
+    X(FIELD_NAME_NOT_STR, &PyExc_TypeError, 0, "struct field names are str, not '%.200s'")     \
+    X(FIELD_NAMES_INVALID, &PyExc_ValueError, 0,                                              \
+      "struct field names must be distinct identifiers of at most "                           \
+      TELLURIX_TEXT_OF(TELLURIX_MAX_NAME_LENGTH) " characters, not %R")                       \
+    X(VARIABLE_NAME_NOT_STR, &PyExc_TypeError, 0, "variable names are str, not '%.200s'")      \
+    X(PICTURE_NUMBER, &PyExc_TypeError, 0, "Picture: number must be an int or None, not %s")   \
+    X(BEYOND_ANY_MEMORY, &PyExc_MemoryError, 0, "the value needs %s GiB, more than can be held") \
+    X(BEYOND_AVAILABLE_MEMORY, &PyExc_MemoryError, 0,                                         \
+      "the value needs %s GiB, more than the %s GiB of memory available")                     \
+    X(CONVERTING_FOR_ENGINE, &PyExc_RecursionError, 0, " while converting a value for the engine") \
+    X(CONVERTING_FROM_ENGINE, &PyExc_RecursionError, 0, " while converting a value from the engine") \
+    X(NESTED_TOO_DEEP, NULL, 0, "values nested deeper than " TELLURIX_TEXT_OF(ENG_MAX_DEPTH) " levels") \
+    X(CLASS_NOT_CONVERTIBLE, NULL, 0, "values of class '%.300s' cannot be converted")          \
+    X(SPARSE_NEEDS_SCIPY, NULL, 0,                                                            \
+      "sparse matrices need SciPy (Debian's python3-scipy), which is not installed")           \
+    X(STATEMENT_FAILED, NULL, 0, "the statement failed")                                      \
+    X(VALUE_UNREAD, NULL, 0, "the value could not be read")                                   \
+    X(VALUE_UNWRITTEN, NULL, 0, "the value could not be written")                             \
+    X(CALL_FAILED, NULL, 0, "the call failed")                                                \
+    X(STATEMENT_ERROR_SHOWN, NULL, 0, "error: %U%s")                                          \
     X(SESSION_CLOSED, NULL, 0, "the session is closed")                                       \
     X(ENGINE_DIED, NULL, 0, "the engine has died")                                            \
     X(ABANDONED, NULL, 0,                                                                     \
@@ -58,9 +95,12 @@ typedef enum {
 #undef TELLURIX_MESSAGE_NAME
 } message_id;
 
-/* The message's text, its line feed included. */
+/* The message's format, its line feed included, for a text taken as it stands. */
 const char *message_text(message_id id);
-/* Sets the message's exception with its text; returns NULL, for `return raise_message(...)`. */
-PyObject *raise_message(message_id id);
+/* The message with its arguments, as a new str; NULL with an exception when that fails. */
+PyObject *message_string(message_id id, ...);
+/* Sets the message's exception with its text and arguments; returns NULL, for
+   `return raise_message(...)`. */
+PyObject *raise_message(message_id id, ...);
 
 #endif

@@ -4,6 +4,7 @@
 #include "numpy_api.h"
 
 #include "call_runner.h"
+#include "idle_engines.h"
 #include "module_functions.h"
 #include "module_state.h"
 #include "version.h"
@@ -26,12 +27,29 @@ PyDoc_STRVAR(put_doc,
 PyDoc_STRVAR(module_doc,
 "Tellurix -- MATLAB Engine Interface\n\n  open  - Open a MATLAB engine session\n  close - Close a MATLAB engine session\n  eval  - Evaluates a string in the MATLAB session\n  get   - Gets a matrix from the MATLAB session\n  put   - Places a matrix into the MATLAB session\n\nThe NumPy Numeric package must be installed for this module to be used.\n");
 
+PyDoc_STRVAR(idle_engines_doc,
+"int idle_engines() : How many local engines may wait ready for this process's next open()\n\n"
+"Engines wait ready only after the process's second local session (or warm_up()), are\n"
+"forked from a template server that started Octave once, and die with the process.\n"
+"TELLURIX_IDLE_ENGINES sets the first value (default 1).\n");
+
+PyDoc_STRVAR(set_idle_engines_doc,
+"void set_idle_engines(count) : Sets how many local engines may wait ready (0 to 16)\n\n"
+"0 ends the idle engines there are and starts none; sessions already open go on.\n");
+
+PyDoc_STRVAR(warm_up_doc,
+"void warm_up() : Starts the idle engines now, without waiting for them\n\n"
+"The next open() then takes a ready engine. Does nothing while the count is 0.\n");
+
 static PyMethodDef tellurix_methods[] = {
     {"open", tellurix_open, METH_VARARGS, open_doc},
     {"close", tellurix_close, METH_VARARGS, close_doc},
     {"eval", tellurix_eval, METH_VARARGS, eval_doc},
     {"get", tellurix_get, METH_VARARGS, get_doc},
     {"put", tellurix_put, METH_VARARGS, put_doc},
+    {"idle_engines", tellurix_idle_engines, METH_NOARGS, idle_engines_doc},
+    {"set_idle_engines", tellurix_set_idle_engines, METH_VARARGS, set_idle_engines_doc},
+    {"warm_up", tellurix_warm_up, METH_NOARGS, warm_up_doc},
     {NULL, NULL, 0, NULL},
 };
 

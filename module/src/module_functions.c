@@ -5,11 +5,10 @@
 
 #include "call_runner.h"
 #include "engine.h"
-#include "from_python.h"
 #include "messages.h"
+#include "module_function_values.h"
 #include "session_table.h"
 #include "statement_output.h"
-#include "to_python.h"
 #include "variable_transfer.h"
 
 PyObject *tellurix_open(PyObject *self, PyObject *args)
@@ -73,21 +72,16 @@ PyObject *tellurix_eval(PyObject *self, PyObject *args)
     Py_RETURN_NONE;
 }
 
-/* What get gives for a matrix: a string, a double array, or NULL with the error set. */
-static PyObject *matrix_to_python_value(const mxArray *matrix, void *unused)
+static PyObject *get_value(const mxArray *matrix, void *unused)
 {
     (void)unused;
-    if (mxIsChar(matrix))
-        return matrix_to_string(matrix);
-    if (mxIsDouble(matrix))
-        return matrix_to_array(matrix);
-    return raise_message(MESSAGE_GET_UNSUPPORTED);
+    return module_get_value(matrix);
 }
 
 PyObject *tellurix_get(PyObject *self, PyObject *args)
 {
     (void)self;
-    variable_transfer t = {NULL, NULL, NULL, matrix_to_python_value, NULL, NULL};
+    variable_transfer t = {NULL, NULL, NULL, get_value, NULL, NULL};
     int handle;
     if (!PyArg_ParseTuple(args, "is:get", &handle, &t.name))
         return NULL;
@@ -116,7 +110,7 @@ static int convert_array(void *context)
 {
     array_put *put = context;
     if (put->source != NULL)
-        put->variable.array = array_to_matrix_for(put->source, put->engine);
+        put->variable.array = module_put_matrix(put->source, put->engine);
     return put->variable.array == NULL ? -1 : 0;
 }
 
@@ -138,9 +132,9 @@ PyObject *tellurix_put(PyObject *self, PyObject *args)
        string becomes its matrix now; anything else the array it reads as. */
     Py_INCREF(value);
     if (PyUnicode_Check(value) || PyBytes_Check(value))
-        put.variable.array = string_to_matrix(value);
+        put.variable.array = module_put_text(value);
     else
-        put.source = value_to_array(value);
+        put.source = module_put_array(value);
     Py_DECREF(value);
     call_outcome outcome;
     int status = -1;

@@ -1,6 +1,8 @@
 /* The module's types and exceptions, and how engine failures become Python exceptions. */
 #include "module_state.h"
 
+#include <stdarg.h>
+
 #include <string.h>
 
 #include "picture.h"
@@ -82,20 +84,28 @@ void module_state_clear(tellurix_state *state)
     Py_CLEAR(state->engine_gone);
 }
 
-PyObject *raise_engine_error(tellurix_state *state, int gone, const char *message,
-                             const char *identifier)
+PyObject *raise_engine_error(tellurix_state *state, int gone, PyObject *message,
+                             PyObject *identifier)
 {
     PyObject *type = gone ? state->engine_gone : state->engine_error;
-    PyObject *text = PyUnicode_DecodeUTF8(message, (Py_ssize_t)strlen(message), "replace");
-    PyObject *id = text == NULL ? NULL
-                                : PyUnicode_DecodeUTF8(identifier, (Py_ssize_t)strlen(identifier),
-                                                       "replace");
-    PyObject *error = id == NULL ? NULL : PyObject_CallOneArg(type, text);
-    if (error != NULL && PyObject_SetAttrString(error, "message", text) == 0 &&
-        PyObject_SetAttrString(error, "identifier", id) == 0)
+    PyObject *error = message == NULL || identifier == NULL ? NULL
+                                                            : PyObject_CallOneArg(type, message);
+    if (error != NULL && PyObject_SetAttrString(error, "message", message) == 0 &&
+        PyObject_SetAttrString(error, "identifier", identifier) == 0)
         PyErr_SetObject(type, error);
     Py_XDECREF(error);
-    Py_XDECREF(id);
-    Py_XDECREF(text);
+    return NULL;
+}
+
+PyObject *raise_engine_message(tellurix_state *state, int gone, message_id id, ...)
+{
+    va_list arguments;
+    va_start(arguments, id);
+    PyObject *message = PyUnicode_FromFormatV(message_text(id), arguments);
+    va_end(arguments);
+    PyObject *identifier = PyUnicode_FromStringAndSize(NULL, 0);
+    raise_engine_error(state, gone, message, identifier);
+    Py_XDECREF(identifier);
+    Py_XDECREF(message);
     return NULL;
 }

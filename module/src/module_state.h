@@ -6,6 +6,7 @@
 #include <Python.h>
 
 #include "engine.h"
+#include "messages.h"
 
 typedef struct {
     PyObject *session_type;
@@ -25,8 +26,10 @@ int module_state_init(PyObject *module, tellurix_state *state);
 int module_state_traverse(tellurix_state *state, visitproc visit, void *arg);
 void module_state_clear(tellurix_state *state);
 
-/* Raises EngineError (or EngineGone) carrying message and identifier; returns NULL. */
-PyObject *raise_engine_error(tellurix_state *state, int gone, const char *message,
-                             const char *identifier);
+/* Raises EngineError (or EngineGone) carrying message and identifier (str); returns NULL. */
+PyObject *raise_engine_error(tellurix_state *state, int gone, PyObject *message,
+                             PyObject *identifier);
+/* The same for one of the module's own messages with its arguments, and no identifier. */
+PyObject *raise_engine_message(tellurix_state *state, int gone, message_id id, ...);
 
 #endif

@@ -3,6 +3,7 @@
    to SciPy. Function handles and objects cannot be converted: EngineError names them, and
    nothing of the value is returned. */
 #include "value_conversion.h"
+#include "messages.h"
 
 static PyObject *convert(const mxArray *array, tellurix_state *state)
 {
@@ -16,15 +17,12 @@ static PyObject *convert(const mxArray *array, tellurix_state *state)
         return cell_to_python(array, state);
     if (mxIsStruct(array))
         return struct_to_python(array, state);
-    char message[400];
-    PyOS_snprintf(message, sizeof message, "values of class '%.300s' cannot be converted",
-                  mxGetClassName(array));
-    return raise_engine_error(state, 0, message, "");
+    return raise_engine_message(state, 0, MESSAGE_CLASS_NOT_CONVERTIBLE, mxGetClassName(array));
 }
 
 PyObject *mx_to_python(const mxArray *array, tellurix_state *state)
 {
-    if (Py_EnterRecursiveCall(" while converting a value from the engine"))
+    if (Py_EnterRecursiveCall(message_text(MESSAGE_CONVERTING_FROM_ENGINE)))
         return NULL;
     PyObject *value = convert(array, state);
     Py_LeaveRecursiveCall();

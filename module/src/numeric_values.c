@@ -46,14 +46,20 @@ static const numeric_class *class_of_type(int type)
     return NULL;
 }
 
-/* 0 when the engine's copy of the array (elements of part_size, two parts when complex) fits
-   in the memory available, else -1 with MemoryError: a zero-stride view claims as many
-   elements as it likes at no cost to NumPy. */
-static int check_fits(PyArrayObject *array, size_t part_size)
+/* Bytes of the engine's copy of the array (elements of part_size, two parts when complex),
+   SIZE_MAX when beyond any address space: a zero-stride view claims as many elements as it
+   likes at no cost to NumPy. */
+static size_t copy_bytes(PyArrayObject *array, size_t part_size)
 {
     size_t parts = PyTypeNum_ISCOMPLEX(PyArray_TYPE(array)) ? 2 : 1;
     size_t count = (size_t)PyArray_SIZE(array);
-    size_t bytes = count > SIZE_MAX / part_size / parts ? SIZE_MAX : count * part_size * parts;
+    return count > SIZE_MAX / part_size / parts ? SIZE_MAX : count * part_size * parts;
+}
+
+/* 0 when the copy fits in the memory available, else -1 with MemoryError saying how much. */
+static int check_fits(PyArrayObject *array, size_t part_size)
+{
+    size_t bytes = copy_bytes(array, part_size);
     if (fits_in_memory(bytes))
         return 0;
     raise_beyond_memory(bytes);
@@ -110,19 +116,6 @@ int is_native_matrix(PyObject *value)
     return is_native_2d(array, NPY_DOUBLE) || is_native_2d(array, NPY_CDOUBLE);
 }
 
-mxArray *native_matrix_to_mx(PyArrayObject *array, Engine *engine)
-{
-    size_t rows = (size_t)PyArray_DIM(array, 0), cols = (size_t)PyArray_DIM(array, 1);
-    int is_complex = PyArray_TYPE(array) == NPY_CDOUBLE;
-    mxComplexity complexity = is_complex ? mxCOMPLEX : mxREAL;
-    mxArray *matrix = engMatrixInSharedMemory(engine, rows, cols, complexity);
-    if (matrix == NULL)
-        matrix = mxCreateDoubleMatrix(rows, cols, complexity);
-    if (matrix != NULL && rows * cols > 0)
-        fill_from_native(matrix, array, is_complex);
-    return matrix;
-}
-
 static int fill_from_array(mxArray *matrix, PyArrayObject *array, int part_type, int is_complex)
 {
     if (is_native_2d(array, NPY_DOUBLE) || is_native_2d(array, NPY_CDOUBLE)) {
@@ -136,6 +129,47 @@ static int fill_from_array(mxArray *matrix, PyArrayObject *array, int part_type,
     return copy_half_into_part(mxGetImagData(matrix), part_type, array, 1);
 }
 
+/* A new matrix of kind's class for the array, complex when it is, shaped by engine_dims_of;
+   in the memory engine shares with its server when given one and our own copy fills it.
+   NULL without an exception when memory runs out. */
+static mxArray *new_matrix_for(PyArrayObject *array, const numeric_class *kind, Engine *engine)
+{
+    mwSize dims[NPY_MAXDIMS > 2 ? NPY_MAXDIMS : 2];
+    int rank = engine_dims_of(array, dims);
+    if (kind->class_id == mxLOGICAL_CLASS)
+        return mxCreateLogicalArray((mwSize)rank, dims);
+    mxComplexity complexity = PyTypeNum_ISCOMPLEX(PyArray_TYPE(array)) ? mxCOMPLEX : mxREAL;
+    mxArray *matrix = NULL;
+    if (engine != NULL && is_native_matrix((PyObject *)array))
+        matrix = engMatrixInSharedMemory(engine, dims[0], dims[1], complexity);
+    return matrix != NULL ? matrix
+                          : mxCreateNumericArray((mwSize)rank, dims, kind->class_id, complexity);
+}
+
+/* The array as a new matrix of kind's class; NULL without an exception when memory runs out,
+   with NumPy's when its cast fails. */
+static mxArray *array_to_class(PyArrayObject *array, const numeric_class *kind, Engine *engine)
+{
+    mxArray *matrix = new_matrix_for(array, kind, engine);
+    if (matrix != NULL && PyArray_SIZE(array) > 0 &&
+        fill_from_array(matrix, array, kind->part_type,
+                        PyTypeNum_ISCOMPLEX(PyArray_TYPE(array))) < 0) {
+        mxDestroyArray(matrix);
+        return NULL;
+    }
+    return matrix;
+}
+
+mxArray *array_to_double_mx(PyArrayObject *array, Engine *engine)
+{
+    return array_to_class(array, &numeric_classes[0], engine);
+}
+
+int double_copy_fits(PyArrayObject *array)
+{
+    return fits_in_memory(copy_bytes(array, sizeof(double)));
+}
+
 int native_matrix_fits(PyArrayObject *array)
 {
     return check_fits(array, sizeof(double));
@@ -145,29 +179,14 @@ mxArray *numeric_array_to_mx(PyArrayObject *array)
 {
     const numeric_class *kind = class_of_type(PyArray_TYPE(array));
     if (kind == NULL) {
-        PyErr_Format(PyExc_TypeError, "cannot convert a NumPy array of dtype %S for the engine",
-                     (PyObject *)PyArray_DESCR(array));
+        raise_message(MESSAGE_DTYPE_NOT_CONVERTIBLE, (PyObject *)PyArray_DESCR(array));
         return NULL;
     }
     if (check_fits(array, kind->part_size) < 0)
         return NULL;
-    mxClassID class_id = kind->class_id;
-    int part_type = kind->part_type;
-    int is_complex = PyTypeNum_ISCOMPLEX(PyArray_TYPE(array));
-    mwSize dims[NPY_MAXDIMS > 2 ? NPY_MAXDIMS : 2];
-    int rank = engine_dims_of(array, dims);
-    mxArray *matrix = class_id == mxLOGICAL_CLASS
-                          ? mxCreateLogicalArray((mwSize)rank, dims)
-                          : mxCreateNumericArray((mwSize)rank, dims, class_id,
-                                                 is_complex ? mxCOMPLEX : mxREAL);
-    if (matrix == NULL) {
+    mxArray *matrix = array_to_class(array, kind, NULL);
+    if (matrix == NULL && !PyErr_Occurred())
         PyErr_NoMemory();
-        return NULL;
-    }
-    if (PyArray_SIZE(array) > 0 && fill_from_array(matrix, array, part_type, is_complex) < 0) {
-        mxDestroyArray(matrix);
-        return NULL;
-    }
     return matrix;
 }
 
@@ -236,27 +255,31 @@ static int fill_array(PyArrayObject *result, const mxArray *matrix, int part_typ
     return 0;
 }
 
-PyObject *numeric_to_python(const mxArray *matrix)
+PyObject *numeric_to_array(const mxArray *matrix, int rank, const npy_intp *shape)
 {
     int part_type = part_type_of_class(mxGetClassID(matrix));
     int is_complex = mxIsComplex(matrix);
     int type = !is_complex ? part_type : part_type == NPY_FLOAT ? NPY_CFLOAT : NPY_CDOUBLE;
+    PyArrayObject *result = (PyArrayObject *)PyArray_SimpleNew(rank, (npy_intp *)shape, type);
+    if (result != NULL && PyArray_SIZE(result) > 0 &&
+        fill_array(result, matrix, part_type, is_complex) < 0)
+        Py_CLEAR(result);
+    return (PyObject *)result;
+}
+
+PyObject *numeric_to_python(const mxArray *matrix)
+{
     npy_intp shape[NPY_MAXDIMS];
     int rank = numpy_shape_of(matrix, shape);
     if (rank < 0)
         return NULL;
-    PyArrayObject *result = (PyArrayObject *)PyArray_SimpleNew(rank, shape, type);
-    if (result == NULL)
-        return NULL;
-    if (PyArray_SIZE(result) > 0 && fill_array(result, matrix, part_type, is_complex) < 0) {
-        Py_DECREF(result);
-        return NULL;
-    }
+    PyObject *result = numeric_to_array(matrix, rank, shape);
     /* A 1-by-1 value is a NumPy scalar of its type. */
-    if (rank == 2 && shape[0] == 1 && shape[1] == 1) {
-        PyObject *scalar = PyArray_ToScalar(PyArray_DATA(result), result);
+    if (result != NULL && rank == 2 && shape[0] == 1 && shape[1] == 1) {
+        PyArrayObject *array = (PyArrayObject *)result;
+        PyObject *scalar = PyArray_ToScalar(PyArray_DATA(array), array);
         Py_DECREF(result);
         return scalar;
     }
-    return (PyObject *)result;
+    return result;
 }

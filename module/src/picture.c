@@ -45,9 +45,7 @@ static int read_png_size(PyObject *png, unsigned long *width, unsigned long *hei
 static PyObject *make_picture(PyTypeObject *type, PyObject *png, PyObject *number)
 {
     if (number != Py_None && !PyLong_Check(number)) {
-        PyErr_Format(PyExc_TypeError, "Picture: number must be an int or None, not %s",
-                     Py_TYPE(number)->tp_name);
-        return NULL;
+        return raise_message(MESSAGE_PICTURE_NUMBER, Py_TYPE(number)->tp_name);
     }
     PyObject *bytes = PyBytes_FromObject(png);
     if (bytes == NULL)

@@ -7,6 +7,7 @@
        __array_interface__): numeric and bool -> their class; str, bytes -> char;
        object -> cell; records -> struct array; SciPy sparse -> sparse. */
 #include "value_conversion.h"
+#include "messages.h"
 
 static mxArray *array_to_mx(PyArrayObject *array, tellurix_state *state)
 {
@@ -20,8 +21,7 @@ static mxArray *array_to_mx(PyArrayObject *array, tellurix_state *state)
         return text_array_to_mx(array);
     if (type == NPY_OBJECT)
         return object_array_to_cell(array, state);
-    PyErr_Format(PyExc_TypeError, "cannot convert a NumPy array of dtype %S for the engine",
-                 (PyObject *)descr);
+    raise_message(MESSAGE_DTYPE_NOT_CONVERTIBLE, (PyObject *)descr);
     return NULL;
 }
 
@@ -81,8 +81,7 @@ static mxArray *convert(PyObject *value, tellurix_state *state)
         Py_XDECREF(array);
         return matrix;
     }
-    PyErr_Format(PyExc_TypeError, "cannot convert a value of type '%.200s' for the engine",
-                 Py_TYPE(value)->tp_name);
+    raise_message(MESSAGE_TYPE_NOT_CONVERTIBLE, Py_TYPE(value)->tp_name);
     return NULL;
 }
 
@@ -94,12 +93,10 @@ static _Thread_local unsigned conversion_depth;
 mxArray *python_to_mx(PyObject *value, tellurix_state *state)
 {
     if (conversion_depth > ENG_MAX_DEPTH) {
-        char message[80];
-        PyOS_snprintf(message, sizeof message, "values nested deeper than %d levels", ENG_MAX_DEPTH);
-        raise_engine_error(state, 0, message, "");
+        raise_engine_message(state, 0, MESSAGE_NESTED_TOO_DEEP);
         return NULL;
     }
-    if (Py_EnterRecursiveCall(" while converting a value for the engine"))
+    if (Py_EnterRecursiveCall(message_text(MESSAGE_CONVERTING_FOR_ENGINE)))
         return NULL;
     ++conversion_depth;
     mxArray *matrix = convert(value, state);

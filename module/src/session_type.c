@@ -36,7 +36,7 @@ static session *hold(SessionObject *self, tellurix_state *state)
     if (held == NULL) {
         PyErr_Clear();
         self->handle = 0;
-        raise_engine_error(state, 1, message_text(MESSAGE_SESSION_CLOSED), "");
+        raise_engine_message(state, 1, MESSAGE_SESSION_CLOSED);
     }
     return held;
 }
@@ -44,16 +44,15 @@ static session *hold(SessionObject *self, tellurix_state *state)
 /* Raises what the outcome of a failed call says (fallback when the engine gave no message),
    or gives back result; the outcome is released. */
 static PyObject *finish(call_outcome *outcome, tellurix_state *state, PyObject *result,
-                        const char *fallback)
+                        message_id fallback)
 {
     if (outcome->failed) {
-        Py_XDECREF(result);
-        const char *message = PyUnicode_AsUTF8(outcome->message);
-        const char *identifier = PyUnicode_AsUTF8(outcome->identifier);
-        result = message == NULL || identifier == NULL
-                     ? NULL
-                     : raise_engine_error(state, outcome->gone,
-                                          message[0] != '\0' ? message : fallback, identifier);
+        Py_CLEAR(result);
+        PyObject *message = outcome->message == NULL || PyUnicode_GET_LENGTH(outcome->message) > 0
+                                ? Py_XNewRef(outcome->message)
+                                : message_string(fallback);
+        raise_engine_error(state, outcome->gone, message, outcome->identifier);
+        Py_XDECREF(message);
     }
     call_outcome_clear(outcome);
     return result;
@@ -71,7 +70,7 @@ static int py_session_init(SessionObject *self, PyObject *args, PyObject *kwds)
     }
     int handle = open_session(start);
     if (handle == 0)
-        raise_engine_error(state_of(self), 0, message_text(MESSAGE_START_FAILED), "");
+        raise_engine_message(state_of(self), 0, MESSAGE_START_FAILED);
     if (handle <= 0)
         return -1;
     self->handle = self->opened = handle;
@@ -166,7 +165,7 @@ static PyObject *py_session_eval(SessionObject *self, PyObject *args, PyObject *
     call_outcome outcome;
     if (run_call(self, state, &call, &outcome) < 0)
         return NULL;
-    PyObject *result = finish(&outcome, state, Py_NewRef(Py_None), "the statement failed");
+    PyObject *result = finish(&outcome, state, Py_NewRef(Py_None), MESSAGE_STATEMENT_FAILED);
     if (result == NULL || !figures)
         return result;
     Py_DECREF(result);
@@ -197,7 +196,7 @@ static PyObject *py_session_figures(SessionObject *self, PyObject *args, PyObjec
 static const char *name_of(PyObject *name)
 {
     if (!PyUnicode_Check(name)) {
-        PyErr_Format(PyExc_TypeError, "variable names are str, not '%.200s'", Py_TYPE(name)->tp_name);
+        raise_message(MESSAGE_VARIABLE_NAME_NOT_STR, Py_TYPE(name)->tp_name);
         return NULL;
     }
     return text_without_nul(name);
@@ -227,7 +226,7 @@ static PyObject *get_value(SessionObject *self, PyObject *name)
         PyErr_SetObject(PyExc_KeyError, name);
         return NULL;
     }
-    return finish(&outcome, state, transfer.value, "the value could not be read");
+    return finish(&outcome, state, transfer.value, MESSAGE_VALUE_UNREAD);
 }
 
 static int put_value(SessionObject *self, PyObject *name, PyObject *value)
@@ -250,7 +249,7 @@ static int put_value(SessionObject *self, PyObject *name, PyObject *value)
     PyObject *done = run_call(self, state, &call, &outcome) < 0
                          ? NULL
                          : finish(&outcome, state, Py_NewRef(Py_None),
-                                  "the value could not be written");
+                                  MESSAGE_VALUE_UNWRITTEN);
     mxDestroyArray(transfer.array);
     Py_XDECREF(transfer.native);
     Py_XDECREF(done);
@@ -300,7 +299,7 @@ static PyObject *call_engine(SessionObject *self, tellurix_state *state, const c
         Py_XDECREF(values);
         return NULL;
     }
-    return finish(&outcome, state, values, "the call failed");
+    return finish(&outcome, state, values, MESSAGE_CALL_FAILED);
 }
 
 static PyObject *py_session_call(SessionObject *self, PyObject *args, PyObject *kwds)
@@ -393,7 +392,7 @@ static int py_session_contains(SessionObject *self, PyObject *name)
     if (text == NULL)
         return -1;
     if (self->handle == 0) {
-        raise_engine_error(state, 1, message_text(MESSAGE_SESSION_CLOSED), "");
+        raise_engine_message(state, 1, MESSAGE_SESSION_CLOSED);
         return -1;
     }
     /* A name that is no identifier names no variable. */

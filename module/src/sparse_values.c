@@ -42,30 +42,30 @@ static void copy_values(mxArray *matrix, PyArrayObject *values, int is_logical, 
 }
 
 /* What makes a compressed-column matrix whole, checked before anything is copied: a SciPy
-   subclass (or its tocsc) may hand over arrays whose lengths disagree. NULL when it is whole,
-   else what is wrong with it. */
-static const char *csc_fault(Py_ssize_t rows, Py_ssize_t cols, PyArrayObject *values,
+   subclass (or its tocsc) may hand over arrays whose lengths disagree. -1 when it is whole,
+   else the message saying what is wrong with it. */
+static int csc_fault(Py_ssize_t rows, Py_ssize_t cols, PyArrayObject *values,
                              PyArrayObject *indices, PyArrayObject *starts)
 {
     if (rows < 0 || cols < 0)
-        return "a negative dimension";
+        return MESSAGE_SPARSE_NEGATIVE_DIMENSION;
     if (PyArray_DIM(starts, 0) != cols + 1)
-        return "indptr's length is not the column count plus one";
+        return MESSAGE_SPARSE_STARTS_LENGTH;
     const npy_int64 *start = PyArray_DATA(starts), *row = PyArray_DATA(indices);
     npy_intp nnz = PyArray_DIM(indices, 0);
     if (PyArray_DIM(values, 0) != nnz)
-        return "data and indices differ in length";
+        return MESSAGE_SPARSE_LENGTHS_DIFFER;
     if (start[0] != 0 || start[cols] != nnz)
-        return "indptr does not run from 0 to the number of stored values";
+        return MESSAGE_SPARSE_STARTS_RANGE;
     for (Py_ssize_t c = 0; c < cols; ++c)
         if (start[c] > start[c + 1])
-            return "indptr decreases";
+            return MESSAGE_SPARSE_STARTS_DECREASE;
     for (Py_ssize_t c = 0; c < cols; ++c) {
         for (npy_int64 k = start[c]; k < start[c + 1]; ++k)
             if (row[k] < 0 || row[k] >= rows || (k > start[c] && row[k] <= row[k - 1]))
-                return "row indices out of range or out of order";
+                return MESSAGE_SPARSE_ROWS_ORDER;
     }
-    return NULL;
+    return -1;
 }
 
 static mxArray *csc_to_mx(PyObject *csc)
@@ -82,12 +82,12 @@ static mxArray *csc_to_mx(PyObject *csc)
         int type = PyArray_TYPE((PyArrayObject *)data);
         int is_logical = type == NPY_BOOL, is_complex = PyTypeNum_ISCOMPLEX(type);
         values = values_array(data, is_logical, is_complex);
-        const char *fault = values == NULL ? NULL : csc_fault(rows, cols, values, indices, starts);
+        int fault = values == NULL ? -1 : csc_fault(rows, cols, values, indices, starts);
         mwSize nnz = (mwSize)PyArray_DIM(indices, 0);
         if (values == NULL) {
             /* NumPy's error stands */
-        } else if (fault != NULL) {
-            PyErr_Format(PyExc_ValueError, "malformed sparse matrix: %s", fault);
+        } else if (fault >= 0) {
+            raise_message((message_id)fault);
         } else if ((matrix = is_logical ? mxCreateSparseLogicalMatrix((mwSize)rows, (mwSize)cols, nnz)
                                         : mxCreateSparse((mwSize)rows, (mwSize)cols, nnz,
                                                          is_complex ? mxCOMPLEX : mxREAL)) == NULL) {
@@ -149,10 +149,7 @@ PyObject *sparse_to_python(const mxArray *matrix, tellurix_state *state)
     PyObject *module = PyImport_ImportModule("scipy.sparse");
     if (module == NULL) {
         PyErr_Clear();
-        return raise_engine_error(state, 0,
-                                  "sparse matrices need SciPy (Debian's python3-scipy), which "
-                                  "is not installed",
-                                  "");
+        return raise_engine_message(state, 0, MESSAGE_SPARSE_NEEDS_SCIPY);
     }
     npy_intp rows = (npy_intp)mxGetM(matrix), cols = (npy_intp)mxGetN(matrix);
     const mwIndex *starts = mxGetJc(matrix);

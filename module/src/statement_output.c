@@ -1,5 +1,6 @@
 /* Statement output to sys.stdout as it comes, and the error message to sys.stderr. */
 #include "statement_output.h"
+#include "messages.h"
 
 #include <string.h>
 
@@ -84,7 +85,7 @@ int show_statement_error(PyObject *message)
     if (length == 0)
         return 0;
     int ends_line = PyUnicode_READ_CHAR(message, length - 1) == '\n';
-    PyObject *shown = PyUnicode_FromFormat("error: %U%s", message, ends_line ? "" : "\n");
+    PyObject *shown = message_string(MESSAGE_STATEMENT_ERROR_SHOWN, message, ends_line ? "" : "\n");
     int status = shown == NULL ? -1 : write_to_stream("stderr", shown);
     Py_XDECREF(shown);
     return status;

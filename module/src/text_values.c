@@ -9,26 +9,24 @@
 
 #include "column_major.h"
 
-static PyObject *decode(const char *bytes, size_t length)
+PyObject *text_from_bytes(const char *bytes, size_t length)
 {
     return PyUnicode_DecodeUTF8(bytes, (Py_ssize_t)length, "surrogateescape");
 }
 
-/* bytes of a str (UTF-8) or a bytes object, as a new bytes object. */
-static PyObject *encoded(PyObject *text)
+PyObject *text_bytes(PyObject *text)
 {
     if (PyUnicode_Check(text))
         return PyUnicode_AsEncodedString(text, "utf-8", "surrogateescape");
     if (PyBytes_Check(text))
         return Py_NewRef(text);
-    PyErr_Format(PyExc_TypeError, "cannot convert a value of type '%.200s' for the engine",
-                 Py_TYPE(text)->tp_name);
+    raise_message(MESSAGE_TYPE_NOT_CONVERTIBLE, Py_TYPE(text)->tp_name);
     return NULL;
 }
 
 mxArray *text_to_mx(PyObject *text)
 {
-    PyObject *bytes = encoded(text);
+    PyObject *bytes = text_bytes(text);
     if (bytes == NULL)
         return NULL;
     mwSize dims[2] = {1, (mwSize)PyBytes_GET_SIZE(bytes)};
@@ -60,7 +58,7 @@ mxArray *text_array_to_mx(PyArrayObject *array)
     size_t width = 0;
     for (npy_intp k = 0; k < count; ++k) {
         PyObject *item = PyArray_GETITEM(array, PyArray_BYTES(array) + column_major_offset(array, k));
-        PyObject *bytes = item == NULL ? NULL : encoded(item);
+        PyObject *bytes = item == NULL ? NULL : text_bytes(item);
         Py_XDECREF(item);
         if (bytes == NULL) {
             Py_DECREF(rows);
@@ -101,7 +99,7 @@ PyObject *text_to_python(const mxArray *matrix)
     mwSize rank = mxGetNumberOfDimensions(matrix);
     const char *chars = mxGetChars(matrix);
     if (rank == 2 && dims[0] == 1)
-        return decode(chars, dims[1]);
+        return text_from_bytes(chars, dims[1]);
     /* One str per row, in an object array shaped like every dimension but the second. */
     npy_intp shape[NPY_MAXDIMS];
     if (rank > NPY_MAXDIMS) {
@@ -121,7 +119,7 @@ PyObject *text_to_python(const mxArray *matrix)
         size_t first = (size_t)k % height + height * width * ((size_t)k / height);
         for (size_t c = 0; c < width; ++c)
             row[c] = chars[first + height * c];
-        PyObject *text = decode(row, width);
+        PyObject *text = text_from_bytes(row, width);
         if (text == NULL || PyArray_SETITEM(rows, PyArray_BYTES(rows) + column_major_offset(rows, k), text) < 0) {
             Py_XDECREF(text);
             PyMem_Free(row);

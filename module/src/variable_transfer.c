@@ -25,6 +25,6 @@ int write_variable(Engine *engine, void *context)
 {
     variable_transfer *transfer = context;
     if (transfer->native != NULL)
-        transfer->array = native_matrix_to_mx(transfer->native, engine);
+        transfer->array = array_to_double_mx(transfer->native, engine);
     return transfer->array == NULL || engPutVariable(engine, transfer->name, transfer->array) != 0;
 }

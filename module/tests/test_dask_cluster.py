@@ -144,3 +144,27 @@ def test_evaluate_keeps_every_class(client, value, octave_class):
                                     {"x": value}, ("c", "y")).result(timeout=120)
     assert got_class == octave_class
     assert_same(back, value if not isinstance(value, bool) else np.bool_(value))
+
+
+def open_and_name_the_servers_parent():
+    """In a worker: a new session, and the name of its server's parent process."""
+    import os
+    handle = tellurix.open()
+    try:
+        tellurix.eval(handle, "server = getpid();")
+        server = int(tellurix.get(handle, "server")[0])
+        with open(f"/proc/{server}/stat") as stat:
+            parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+        with open(f"/proc/{parent}/comm") as name:
+            return name.read().strip(), parent == os.getpid()
+    finally:
+        tellurix.close(handle)
+
+
+@pytest.mark.parametrize("idle, warm", [("1", True), ("0", False)])
+def test_workers_open_later_sessions_warm(idle, warm):
+    with LocalCluster(n_workers=1, threads_per_worker=1, processes=True, dashboard_address=":0",
+                      env={"TELLURIX_IDLE_ENGINES": idle}) as cluster, Client(cluster) as client:
+        tellurix_dask.register(client)
+        parent, ours = client.submit(open_and_name_the_servers_parent, pure=False).result()
+        assert (parent == "engine-template" and not ours) if warm else ours

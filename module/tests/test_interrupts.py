@@ -156,7 +156,9 @@ def test_second_ctrl_c_gives_up_a_session_call_on_a_stopped_server(how):
     with tellurix.Session() as session:
         session["kept"] = 3.0
         stop_server(session.handle, resume_after=4.0)  # goes on in case nothing gives up
-        sigint_after(0.3, 0.8)
+        # A put copies its value into the region before it waits, and Ctrl-Cs pressed during
+        # the copy count as one; the second comes late enough that a slow copy is over.
+        sigint_after(0.3, 1.5)
         started = time.monotonic()
         with pytest.raises(KeyboardInterrupt):
             SESSION_WAITS[how](session)

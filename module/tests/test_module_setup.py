@@ -31,10 +31,10 @@ def test_module_doc_string_and_version():
     assert tellurix.__version__ == "1.1"
 
 
-def test_public_names_are_the_five_functions_and_the_session_types():
+def test_public_names_are_the_five_functions_the_idle_engine_calls_and_the_session_types():
     public = {n for n in dir(tellurix) if not n.startswith("_")}
     assert public == set(DOCS) | {"Session", "EngineError", "EngineGone", "CellRow", "CellColumn",
-                                  "Picture"}
+                                  "Picture", "idle_engines", "set_idle_engines", "warm_up"}
 
 
 def test_only_the_init_function_is_exported():

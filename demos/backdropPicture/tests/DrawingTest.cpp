@@ -1,18 +1,19 @@
 // Drawing the backdrop: the quad OpenGL receives, the picture's corners in the window's
 // corners, the ribbon in front, and the B key.
+#include <gtest/gtest.h>
+
 #include <QDir>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "GLCapture.h"
-#include "MessageLog.h"
 #include "ProbedViewer.h"
-#include "ReadyViewer.h"
+#include "ReadyViewerTest.h"
 #include "TestImages.h"
+#include "Warnings.h"
 
 namespace {
 
@@ -48,202 +49,198 @@ Corners cornersOf(const QImage& frame) {
 
 const QColor background(51, 51, 51);
 
-}  // namespace
+// A shown viewer and the warnings since it was shown; pictures are written to the test's own
+// working folder.
+class Drawing : public ondrel::testing::ReadyViewerTest<ProbedViewer> {
+protected:
+  void SetUp() override {
+    ReadyViewerTest::SetUp();
+    log = std::make_unique<ondrel::testing::Warnings>();
+  }
 
-class DrawingTest : public QObject {
-  Q_OBJECT
-
-private:
   void load(QSize size) {
-    _viewer->nextImageFile = testimages::writeQuadrants(_folder.path(), size, "png");
-    QTest::keyClick(_viewer.get(), Qt::Key_L);
-    QCOMPARE(_log->warnings().value(0), QString("Loading %1, %2x%3 pixels")
-                                            .arg(_viewer->nextImageFile)
-                                            .arg(size.width())
-                                            .arg(size.height()));
+    viewer.nextImageFile = testimages::writeQuadrants(QDir::currentPath(), size, "png");
+    QTest::keyClick(&viewer, Qt::Key_L);
+    EXPECT_EQ(log->own().value(0), QString("Loading %1, %2x%3 pixels")
+                                       .arg(viewer.nextImageFile)
+                                       .arg(size.width())
+                                       .arg(size.height()));
   }
 
   void expectPictureInCorners(const QImage& frame) {
     const Corners corners = cornersOf(frame);
-    QCOMPARE(corners.topLeft, testimages::topLeft);
-    QCOMPARE(corners.topRight, testimages::topRight);
-    QCOMPARE(corners.bottomLeft, testimages::bottomLeft);
-    QCOMPARE(corners.bottomRight, testimages::bottomRight);
+    EXPECT_EQ(corners.topLeft, testimages::topLeft);
+    EXPECT_EQ(corners.topRight, testimages::topRight);
+    EXPECT_EQ(corners.bottomLeft, testimages::bottomLeft);
+    EXPECT_EQ(corners.bottomRight, testimages::bottomRight);
   }
 
-  QTemporaryDir _folder;
-  std::unique_ptr<ProbedViewer> _viewer;
-  std::unique_ptr<MessageLog> _log;
-
-private slots:
-  void initTestCase() {
-    QVERIFY(_folder.isValid());
-    QVERIFY(QDir::setCurrent(_folder.path()));
-  }
-
-  void init() {
-    _viewer = std::make_unique<ProbedViewer>();
-    QVERIFY(ondrel::testing::showReady(*_viewer));
-    _log = std::make_unique<MessageLog>();
-  }
-
-  void cleanup() {
-    _log.reset();
-    _viewer.reset();
-  }
-
-  void quadCoversTheWindowWithThePicturesTexels_data() {
-    QTest::addColumn<QSize>("imageSize");
-    QTest::addColumn<float>("extentS");
-    QTest::addColumn<float>("extentT");
-    QTest::addRow("256x256") << QSize(256, 256) << 1.0f << 1.0f;
-    QTest::addRow("300x200") << QSize(300, 200) << 300.0f / 512.0f << 200.0f / 256.0f;
-    QTest::addRow("257x1") << QSize(257, 1) << 257.0f / 512.0f << 1.0f;
-    QTest::addRow("1x1") << QSize(1, 1) << 1.0f << 1.0f;
-  }
-
-  void quadCoversTheWindowWithThePicturesTexels() {
-    QFETCH(QSize, imageSize);
-    QFETCH(float, extentS);
-    QFETCH(float, extentT);
-    load(imageSize);
-
-    // A drawn frame first: the driver may still hold the window's size from before it was shown.
-    _viewer->renderFrame();
-    _viewer->makeCurrent();
-    double modelViewBefore[16], projectionBefore[16], modelViewAfter[16], projectionAfter[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelViewBefore);
-    glGetDoublev(GL_PROJECTION_MATRIX, projectionBefore);
-    const std::vector<FedVertex> vertices = captureFeedback([&] { _viewer->drawBackdrop(); });
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelViewAfter);
-    glGetDoublev(GL_PROJECTION_MATRIX, projectionAfter);
-
-    // Window corner (bottom-up y) to the texture coordinate it must carry.
-    const float bottomT = 1.0f - extentT;
-    const QVector<QPair<QPointF, QPointF>> expected = {{{0, 0}, {0, bottomT}},
-                                                       {{0, 400}, {0, 1}},
-                                                       {{600, 400}, {extentS, 1}},
-                                                       {{600, 0}, {extentS, bottomT}}};
-    QVERIFY2(vertices.size() >= 4, "the backdrop sent no quad");
-    for (const FedVertex& vertex : vertices) {
-      auto match = std::find_if(expected.begin(), expected.end(), [&](const auto& corner) {
-        return (corner.first - vertex.window).manhattanLength() < 0.01;
-      });
-      QVERIFY2(match != expected.end(), "a vertex off the window's corners");
-      QVERIFY(qAbs(vertex.texture.x() - match->second.x()) < 1e-6);
-      QVERIFY(qAbs(vertex.texture.y() - match->second.y()) < 1e-6);
-      // Unlit and white, so the texture shows in its own colours.
-      QCOMPARE(vertex.colour, QColor(Qt::white));
-    }
-    for (const auto& corner : expected) {
-      QVERIFY(std::any_of(vertices.begin(), vertices.end(),
-                          [&](const FedVertex& v) { return (corner.first - v.window).manhattanLength() < 0.01; }));
-    }
-
-    // The state the scene expects is back: lit, untextured, the camera's matrices.
-    QVERIFY(glIsEnabled(GL_LIGHTING));
-    QVERIFY(!glIsEnabled(GL_TEXTURE_2D));
-    QVERIFY(std::equal(modelViewBefore, modelViewBefore + 16, modelViewAfter));
-    QVERIFY(std::equal(projectionBefore, projectionBefore + 16, projectionAfter));
-  }
-
-  void windowCornersShowThePicturesCorners_data() {
-    QTest::addColumn<QSize>("imageSize");
-    QTest::addRow("256x256") << QSize(256, 256);
-    QTest::addRow("300x200 padded") << QSize(300, 200);
-  }
-
-  void windowCornersShowThePicturesCorners() {
-    QFETCH(QSize, imageSize);
-    load(imageSize);
-    expectPictureInCorners(_viewer->renderFrame());
-  }
-
-  void onePixelPictureFillsTheWindow() {
-    load({1, 1});
-    const Corners corners = cornersOf(_viewer->renderFrame());
-    for (const QColor& colour : {corners.topLeft, corners.topRight, corners.bottomLeft, corners.bottomRight})
-      QCOMPARE(colour, testimages::topLeft);
-  }
-
-  void ribbonIsDrawnInFrontOfThePicture() {
-    load({256, 256});
-    QTest::keyClick(_viewer.get(), Qt::Key_B);
-    QVERIFY(!_viewer->isBackdropShown());
-    const QImage alone = _viewer->renderFrame();
-    QTest::keyClick(_viewer.get(), Qt::Key_B);
-    const QImage withBackdrop = _viewer->renderFrame();
-
-    // Where the ribbon is drawn over the plain background, it must look the same over the picture.
-    int ribbonPixels = 0, unchanged = 0, backgroundLeft = 0;
-    for (int y = 0; y < alone.height(); ++y) {
-      for (int x = 0; x < alone.width(); ++x) {
-        const QRgb before = alone.pixel(x, y), after = withBackdrop.pixel(x, y);
-        if (QColor(before) == background) {
-          backgroundLeft += QColor(after) == background;
-          continue;
-        }
-        ++ribbonPixels;
-        unchanged += before == after;
-      }
-    }
-    QVERIFY2(ribbonPixels > 5000, qPrintable(QString("only %1 ribbon pixels").arg(ribbonPixels)));
-    QCOMPARE(unchanged, ribbonPixels);
-    QCOMPARE(backgroundLeft, 0);
-  }
-
-  void bTogglesTheBackdropWithOneRedrawEach_data() {
-    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::addRow("B") << Qt::KeyboardModifiers(Qt::NoModifier);
-    QTest::addRow("Shift+B") << Qt::KeyboardModifiers(Qt::ShiftModifier);
-    QTest::addRow("Control+B") << Qt::KeyboardModifiers(Qt::ControlModifier);
-  }
-
-  void bTogglesTheBackdropWithOneRedrawEach() {
-    QFETCH(Qt::KeyboardModifiers, modifiers);
-    load({300, 200});
-    const int frames = _viewer->framesDrawn;
-
-    QTest::keyClick(_viewer.get(), Qt::Key_B, modifiers);
-    QVERIFY(!_viewer->isBackdropShown());
-    QCOMPARE(_viewer->framesDrawn, frames + 1);
-    const Corners hidden = cornersOf(_viewer->renderFrame());
-    for (const QColor& colour : {hidden.topLeft, hidden.topRight, hidden.bottomLeft, hidden.bottomRight})
-      QCOMPARE(colour, background);
-
-    QTest::keyClick(_viewer.get(), Qt::Key_B, modifiers);
-    QVERIFY(_viewer->isBackdropShown());
-    QCOMPARE(_viewer->framesDrawn, frames + 3);  // the key's redraw, after the one rendered above
-    expectPictureInCorners(_viewer->renderFrame());
-  }
-
-  void hiddenBackdropSendsNothing() {
-    load({256, 256});
-    QTest::keyClick(_viewer.get(), Qt::Key_B);
-    _viewer->makeCurrent();
-    QVERIFY(captureFeedback([&] { _viewer->drawBackdrop(); }).empty());
-  }
-
-  void failedLoadLeavesThePictureOnScreen() {
-    load({300, 200});
-    _log->clear();
-    _viewer->nextImageFile = testimages::writeTextAsPng(_folder.path());
-    QTest::keyClick(_viewer.get(), Qt::Key_L);
-    QCOMPARE(_log->warnings(), QStringList{"Unable to load file, unsupported file format"});
-    expectPictureInCorners(_viewer->renderFrame());
-  }
-
-  void resizingStretchesThePicture() {
-    load({300, 200});
-    const QImage texels = _viewer->textureImage();
-    _viewer->resize(320, 480);
-    QTRY_COMPARE(_viewer->size(), QSize(320, 480));
-    const QImage frame = _viewer->renderFrame();
-    QCOMPARE(frame.size(), QSize(320, 480));
-    expectPictureInCorners(frame);
-    QCOMPARE(_viewer->textureImage(), texels);
-  }
+  std::unique_ptr<ondrel::testing::Warnings> log;
 };
 
-QTEST_MAIN(DrawingTest)
-#include "DrawingTest.moc"
+struct Extents {
+  const char* name;
+  QSize imageSize;
+  float extentS, extentT;
+};
+
+class DrawingExtents : public Drawing, public ::testing::WithParamInterface<Extents> {};
+
+TEST_P(DrawingExtents, QuadCoversTheWindowWithThePicturesTexels) {
+  const auto& [name, imageSize, extentS, extentT] = GetParam();
+  load(imageSize);
+
+  // A drawn frame first: the driver may still hold the window's size from before it was shown.
+  viewer.renderFrame();
+  viewer.makeCurrent();
+  double modelViewBefore[16], projectionBefore[16], modelViewAfter[16], projectionAfter[16];
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelViewBefore);
+  glGetDoublev(GL_PROJECTION_MATRIX, projectionBefore);
+  const std::vector<FedVertex> vertices = captureFeedback([&] { viewer.drawBackdrop(); });
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelViewAfter);
+  glGetDoublev(GL_PROJECTION_MATRIX, projectionAfter);
+
+  // Window corner (bottom-up y) to the texture coordinate it must carry.
+  const float bottomT = 1.0f - extentT;
+  const QVector<QPair<QPointF, QPointF>> expected = {{{0, 0}, {0, bottomT}},
+                                                     {{0, 400}, {0, 1}},
+                                                     {{600, 400}, {extentS, 1}},
+                                                     {{600, 0}, {extentS, bottomT}}};
+  ASSERT_GE(vertices.size(), 4u) << "the backdrop sent no quad";
+  for (const FedVertex& vertex : vertices) {
+    auto match = std::find_if(expected.begin(), expected.end(), [&](const auto& corner) {
+      return (corner.first - vertex.window).manhattanLength() < 0.01;
+    });
+    ASSERT_TRUE(match != expected.end()) << "a vertex off the window's corners";
+    EXPECT_TRUE(qAbs(vertex.texture.x() - match->second.x()) < 1e-6);
+    EXPECT_TRUE(qAbs(vertex.texture.y() - match->second.y()) < 1e-6);
+    // Unlit and white, so the texture shows in its own colours.
+    EXPECT_EQ(vertex.colour, QColor(Qt::white));
+  }
+  for (const auto& corner : expected) {
+    EXPECT_TRUE(std::any_of(vertices.begin(), vertices.end(),
+                        [&](const FedVertex& v) { return (corner.first - v.window).manhattanLength() < 0.01; }));
+  }
+
+  // The state the scene expects is back: lit, untextured, the camera's matrices.
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(!glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_TRUE(std::equal(modelViewBefore, modelViewBefore + 16, modelViewAfter));
+  EXPECT_TRUE(std::equal(projectionBefore, projectionBefore + 16, projectionAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, DrawingExtents,
+                         ::testing::Values(Extents{"256x256", QSize(256, 256), 1.0f, 1.0f},
+                                           Extents{"300x200", QSize(300, 200), 300.0f / 512.0f, 200.0f / 256.0f},
+                                           Extents{"257x1", QSize(257, 1), 257.0f / 512.0f, 1.0f},
+                                           Extents{"1x1", QSize(1, 1), 1.0f, 1.0f}),
+                         [](const ::testing::TestParamInfo<Extents>& info) { return std::string(info.param.name); });
+
+struct Picture {
+  const char* name;
+  QSize imageSize;
+};
+
+class DrawingPictures : public Drawing, public ::testing::WithParamInterface<Picture> {};
+
+TEST_P(DrawingPictures, WindowCornersShowThePicturesCorners) {
+  load(GetParam().imageSize);
+  expectPictureInCorners(viewer.renderFrame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DrawingPictures,
+                         ::testing::Values(Picture{"Square256", QSize(256, 256)}, Picture{"Padded300x200", QSize(300, 200)}),
+                         [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.name); });
+
+TEST_F(Drawing, OnePixelPictureFillsTheWindow) {
+  load({1, 1});
+  const Corners corners = cornersOf(viewer.renderFrame());
+  for (const QColor& colour : {corners.topLeft, corners.topRight, corners.bottomLeft, corners.bottomRight})
+    EXPECT_EQ(colour, testimages::topLeft);
+}
+
+TEST_F(Drawing, RibbonIsDrawnInFrontOfThePicture) {
+  load({256, 256});
+  QTest::keyClick(&viewer, Qt::Key_B);
+  EXPECT_TRUE(!viewer.isBackdropShown());
+  const QImage alone = viewer.renderFrame();
+  QTest::keyClick(&viewer, Qt::Key_B);
+  const QImage withBackdrop = viewer.renderFrame();
+
+  // Where the ribbon is drawn over the plain background, it must look the same over the picture.
+  int ribbonPixels = 0, unchanged = 0, backgroundLeft = 0;
+  for (int y = 0; y < alone.height(); ++y) {
+    for (int x = 0; x < alone.width(); ++x) {
+      const QRgb before = alone.pixel(x, y), after = withBackdrop.pixel(x, y);
+      if (QColor(before) == background) {
+        backgroundLeft += QColor(after) == background;
+        continue;
+      }
+      ++ribbonPixels;
+      unchanged += before == after;
+    }
+  }
+  EXPECT_GT(ribbonPixels, 5000) << "only " << ribbonPixels << " ribbon pixels";
+  EXPECT_EQ(unchanged, ribbonPixels);
+  EXPECT_EQ(backgroundLeft, 0);
+}
+
+struct Modifiers {
+  const char* name;
+  Qt::KeyboardModifiers held;
+};
+
+class DrawingWithModifiers : public Drawing, public ::testing::WithParamInterface<Modifiers> {};
+
+TEST_P(DrawingWithModifiers, BTogglesTheBackdropWithOneRedrawEach) {
+  const Qt::KeyboardModifiers modifiers = GetParam().held;
+  load({300, 200});
+  const int frames = viewer.framesDrawn;
+
+  QTest::keyClick(&viewer, Qt::Key_B, modifiers);
+  EXPECT_TRUE(!viewer.isBackdropShown());
+  EXPECT_EQ(viewer.framesDrawn, frames + 1);
+  const Corners hidden = cornersOf(viewer.renderFrame());
+  for (const QColor& colour : {hidden.topLeft, hidden.topRight, hidden.bottomLeft, hidden.bottomRight})
+    EXPECT_EQ(colour, background);
+
+  QTest::keyClick(&viewer, Qt::Key_B, modifiers);
+  EXPECT_TRUE(viewer.isBackdropShown());
+  EXPECT_EQ(viewer.framesDrawn, frames + 3);  // the key's redraw, after the one rendered above
+  expectPictureInCorners(viewer.renderFrame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DrawingWithModifiers,
+                         ::testing::Values(Modifiers{"B", Qt::NoModifier}, Modifiers{"ShiftB", Qt::ShiftModifier},
+                                           Modifiers{"ControlB", Qt::ControlModifier}),
+                         [](const ::testing::TestParamInfo<Modifiers>& info) { return std::string(info.param.name); });
+
+TEST_F(Drawing, HiddenBackdropSendsNothing) {
+  load({256, 256});
+  QTest::keyClick(&viewer, Qt::Key_B);
+  viewer.makeCurrent();
+  EXPECT_TRUE(captureFeedback([&] { viewer.drawBackdrop(); }).empty());
+}
+
+TEST_F(Drawing, FailedLoadLeavesThePictureOnScreen) {
+  load({300, 200});
+  log->clear();
+  viewer.nextImageFile = testimages::writeTextAsPng(QDir::currentPath());
+  QTest::keyClick(&viewer, Qt::Key_L);
+  EXPECT_EQ(log->own(), QStringList{"Unable to load file, unsupported file format"});
+  expectPictureInCorners(viewer.renderFrame());
+}
+
+TEST_F(Drawing, ResizingStretchesThePicture) {
+  load({300, 200});
+  const QImage texels = viewer.textureImage();
+  viewer.resize(320, 480);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.size() == QSize(320, 480); }, 30000));
+  EXPECT_EQ(viewer.size(), QSize(320, 480));
+  const QImage frame = viewer.renderFrame();
+  EXPECT_EQ(frame.size(), QSize(320, 480));
+  expectPictureInCorners(frame);
+  EXPECT_EQ(viewer.textureImage(), texels);
+}
+
+}  // namespace

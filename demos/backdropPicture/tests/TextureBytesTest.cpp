@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "MessageLog.h"
+#include "Warnings.h"
 #include "ProbedViewer.h"
 #include "ReadyViewer.h"
 
@@ -60,9 +60,9 @@ protected:
 
 TEST_P(TextureBytes, AreTheBytesTheFormerViewerUploaded) {
   const KnownTexture& known = GetParam();
-  MessageLog log;
+  ondrel::testing::Warnings log;
   const QByteArray bytes = load(known.file);
-  ASSERT_TRUE(log.warnings().value(0).startsWith("Loading ")) << log.warnings().join('\n').toStdString();
+  ASSERT_TRUE(log.own().value(0).startsWith("Loading ")) << log.own().join('\n').toStdString();
   EXPECT_EQ(viewer.textureSize(), known.textureSize);
   EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString(), known.sha1);
 }

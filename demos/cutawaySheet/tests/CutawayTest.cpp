@@ -1,8 +1,8 @@
 // The clip plane follows the manipulated frame: what is visible lies on the kept side of
 // the plane in every frame, the first included; the grey square and the arrow show it.
-#include <QDir>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <cmath>
 #include <memory>
@@ -12,8 +12,6 @@
 #include "ReadyViewer.h"
 #include "Viewer.h"
 #include "UserInput.h"
-
-Q_DECLARE_METATYPE(ondrel::Vec)
 
 using ondrel::Quaternion;
 using ondrel::Vec;
@@ -80,137 +78,127 @@ QByteArray describe(const Census& c) {
       .toLatin1();
 }
 
+// A viewer seen from eye, drawn once at least. Each has a state file of its own, so no
+// viewer starts from the pose an earlier one saved.
+std::unique_ptr<CapturingViewer> openViewer(const Vec& eye) {
+  static int viewersOpened = 0;
+  auto viewer = std::make_unique<CapturingViewer>();
+  viewer->setStateFileName(QString("viewer-%1.ondrel").arg(++viewersOpened));
+  lookFrom(*viewer->camera(), eye);
+  if (!ondrel::testing::showReady(*viewer)) return nullptr;
+  if (!QTest::qWaitFor([&] { return !viewer->frames.empty(); })) return nullptr;
+  return viewer;
+}
+
 // Viewpoints from which the ribbon behind the plane would show if it were not cut away.
-void addViewpoints() {
-  QTest::addColumn<Vec>("eye");
-  QTest::addRow("side") << Vec(3.0f, 0.5f, 0.25f);
-  QTest::addRow("from below") << Vec(1.5f, -2.5f, 0.6f);
-  QTest::addRow("other side, above") << Vec(-2.5f, 1.5f, 0.4f);
+struct Viewpoint {
+  const char* name;
+  Vec eye;
+};
+
+const auto viewpoints = ::testing::Values(Viewpoint{"Side", Vec(3.0f, 0.5f, 0.25f)},
+                                          Viewpoint{"FromBelow", Vec(1.5f, -2.5f, 0.6f)},
+                                          Viewpoint{"OtherSideAbove", Vec(-2.5f, 1.5f, 0.4f)});
+
+std::string viewpointName(const ::testing::TestParamInfo<Viewpoint>& info) { return info.param.name; }
+
+class FromEachViewpoint : public ::testing::TestWithParam<Viewpoint> {};
+
+INSTANTIATE_TEST_SUITE_P(Viewpoints, FromEachViewpoint, viewpoints, viewpointName);
+
+TEST(Cutaway, InitHandsTheViewerAnIdentityFrame) {
+  auto viewer = openViewer({0.0f, 0.0f, 3.0f});
+  ASSERT_TRUE(viewer);
+  const ondrel::ManipulatedFrame* frame = viewer->manipulatedFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->position(), Vec());
+  EXPECT_NEAR(frame->orientation().angle(), 0.0, 1e-12);
+  viewer->makeCurrent();
+  EXPECT_TRUE(glIsEnabled(GL_CLIP_PLANE0));
+}
+
+TEST_P(FromEachViewpoint, FirstFrameIsAlreadyCut) {
+  auto viewer = openViewer(GetParam().eye);
+  ASSERT_TRUE(viewer);
+  const Census first = census(viewer->frames.front(), *viewer->manipulatedFrame());
+  EXPECT_TRUE(first.cutAway == 0) << describe(first).toStdString();
+  EXPECT_TRUE(first.ribbon > 1000) << describe(first).toStdString();
+}
+
+TEST_P(FromEachViewpoint, IdentityFrameKeepsTheFrontHalfAndShowsTheSheet) {
+  auto viewer = openViewer(GetParam().eye);
+  ASSERT_TRUE(viewer);
+  viewer->renderFrame();
+  const Census c = census(viewer->frames.back(), *viewer->manipulatedFrame());
+  EXPECT_TRUE(c.cutAway == 0) << describe(c).toStdString();
+  EXPECT_TRUE(c.ribbon > 1000) << describe(c).toStdString();
+  // The slab taken for the square also holds the ribbon's pixels right at the cut.
+  EXPECT_TRUE(c.square > 200 && c.greySquare >= c.square * 95 / 100) << describe(c).toStdString();
+  EXPECT_TRUE(c.arrow > 20 && c.greyArrow >= c.arrow * 9 / 10) << describe(c).toStdString();
+}
+
+struct Drag {
+  const char* name;
+  Qt::MouseButton button;
+};
+
+class ControlDrags : public ::testing::TestWithParam<Drag> {};
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ControlDrags,
+                         ::testing::Values(Drag{"LeftRotates", Qt::LeftButton}, Drag{"RightTranslates", Qt::RightButton}),
+                         [](const ::testing::TestParamInfo<Drag>& info) { return std::string(info.param.name); });
+
+TEST_P(ControlDrags, ControlDragMovesTheCutAndTheSheetTogether) {
+  const Qt::MouseButton button = GetParam().button;
+  // Seen nearly edge-on, so the ribbon right behind the plane is not hidden by the sheet.
+  auto viewer = openViewer({3.0f, 0.5f, 0.25f});
+  ASSERT_TRUE(viewer);
+  const ondrel::ManipulatedFrame& plane = *viewer->manipulatedFrame();
+  const Vec cameraBefore = viewer->camera()->position();
+
+  // A leftward drag turns the plane about the vertical or pushes it along its normal, so that
+  // it cuts more; the release lands well past the last move, so the frame drawn at the
+  // release is the first with the plane's final pose.
+  const QPoint path[] = {{300, 200}, {290, 200}, {280, 200}, {250, 200}};
+  const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    ondrel::testing::sendMouse(viewer.get(), type, at, button, held, Qt::ControlModifier);
+  };
+  send(QEvent::MouseButtonPress, path[0], button);
+  send(QEvent::MouseMove, path[1], button);
+  send(QEvent::MouseMove, path[2], button);
+  viewer->frames.clear();
+  send(QEvent::MouseButtonRelease, path[3], Qt::NoButton);
+
+  ASSERT_EQ(viewer->frames.size(), size_t(1));
+  EXPECT_EQ(viewer->camera()->position(), cameraBefore);
+  if (button == Qt::LeftButton) {
+    EXPECT_EQ(plane.position(), Vec());
+    EXPECT_TRUE(plane.orientation().angle() > 0.1);
+  } else {
+    EXPECT_TRUE(plane.position().norm() > 0.1f);
+    EXPECT_NEAR(plane.orientation().angle(), 0.0, 1e-12);
+  }
+  const Census c = census(viewer->frames.front(), plane);
+  EXPECT_TRUE(c.cutAway == 0) << describe(c).toStdString();
+  EXPECT_TRUE(c.ribbon > 1000) << describe(c).toStdString();
+  EXPECT_TRUE(c.square > 200 && c.greySquare >= c.square * 95 / 100) << describe(c).toStdString();
+}
+
+// Wheeling back brings the sheet towards the viewer, along the view direction.
+TEST(Cutaway, ControlWheelMovesTheSheetAlongTheViewDirection) {
+  auto viewer = openViewer({1.5f, -2.5f, 0.6f});
+  ASSERT_TRUE(viewer);
+  const ondrel::ManipulatedFrame& plane = *viewer->manipulatedFrame();
+  viewer->frames.clear();
+  ondrel::testing::turnWheel(viewer.get(), -240, Qt::ControlModifier);
+
+  const Vec moved = plane.position();
+  EXPECT_TRUE(moved.norm() > 0.1f);
+  EXPECT_TRUE((moved.unit() * viewer->camera()->viewDirection()) < -0.999f);
+  ASSERT_EQ(viewer->frames.size(), size_t(1));
+  const Census c = census(viewer->frames.front(), plane);
+  EXPECT_TRUE(c.cutAway == 0) << describe(c).toStdString();
+  EXPECT_TRUE(c.ribbon > 1000) << describe(c).toStdString();
 }
 
 }  // namespace
-
-class CutawayTest : public QObject {
-  Q_OBJECT
-
-private:
-  // A viewer seen from eye, drawn once at least. Each has a state file of its own, so no
-  // viewer starts from the pose an earlier one saved.
-  std::unique_ptr<CapturingViewer> openViewer(const Vec& eye) {
-    auto viewer = std::make_unique<CapturingViewer>();
-    viewer->setStateFileName(QString("viewer-%1.ondrel").arg(++_viewersOpened));
-    lookFrom(*viewer->camera(), eye);
-    if (!ondrel::testing::showReady(*viewer)) return nullptr;
-    if (!QTest::qWaitFor([&] { return !viewer->frames.empty(); })) return nullptr;
-    return viewer;
-  }
-
-  QTemporaryDir _folder;
-  int _viewersOpened = 0;
-
-private slots:
-  void initTestCase() {
-    QVERIFY(_folder.isValid());
-    QVERIFY(QDir::setCurrent(_folder.path()));
-  }
-
-  void initHandsTheViewerAnIdentityFrame() {
-    auto viewer = openViewer({0.0f, 0.0f, 3.0f});
-    QVERIFY(viewer);
-    const ondrel::ManipulatedFrame* frame = viewer->manipulatedFrame();
-    QVERIFY(frame);
-    QCOMPARE(frame->position(), Vec());
-    QCOMPARE(frame->orientation().angle(), 0.0);
-    viewer->makeCurrent();
-    QVERIFY(glIsEnabled(GL_CLIP_PLANE0));
-  }
-
-  void firstFrameIsAlreadyCut_data() { addViewpoints(); }
-
-  void firstFrameIsAlreadyCut() {
-    QFETCH(Vec, eye);
-    auto viewer = openViewer(eye);
-    QVERIFY(viewer);
-    const Census first = census(viewer->frames.front(), *viewer->manipulatedFrame());
-    QVERIFY2(first.cutAway == 0, describe(first));
-    QVERIFY2(first.ribbon > 1000, describe(first));
-  }
-
-  void identityFrameKeepsTheFrontHalfAndShowsTheSheet_data() { addViewpoints(); }
-
-  void identityFrameKeepsTheFrontHalfAndShowsTheSheet() {
-    QFETCH(Vec, eye);
-    auto viewer = openViewer(eye);
-    QVERIFY(viewer);
-    viewer->renderFrame();
-    const Census c = census(viewer->frames.back(), *viewer->manipulatedFrame());
-    QVERIFY2(c.cutAway == 0, describe(c));
-    QVERIFY2(c.ribbon > 1000, describe(c));
-    // The slab taken for the square also holds the ribbon's pixels right at the cut.
-    QVERIFY2(c.square > 200 && c.greySquare >= c.square * 95 / 100, describe(c));
-    QVERIFY2(c.arrow > 20 && c.greyArrow >= c.arrow * 9 / 10, describe(c));
-  }
-
-  void controlDragMovesTheCutAndTheSheetTogether_data() {
-    QTest::addColumn<int>("buttonNumber");
-    QTest::addRow("left rotates") << int(Qt::LeftButton);
-    QTest::addRow("right translates") << int(Qt::RightButton);
-  }
-
-  void controlDragMovesTheCutAndTheSheetTogether() {
-    QFETCH(int, buttonNumber);
-    const auto button = Qt::MouseButton(buttonNumber);
-    // Seen nearly edge-on, so the ribbon right behind the plane is not hidden by the sheet.
-    auto viewer = openViewer({3.0f, 0.5f, 0.25f});
-    QVERIFY(viewer);
-    const ondrel::ManipulatedFrame& plane = *viewer->manipulatedFrame();
-    const Vec cameraBefore = viewer->camera()->position();
-
-    // A leftward drag turns the plane about the vertical or pushes it along its normal, so that
-    // it cuts more; the release lands well past the last move, so the frame drawn at the
-    // release is the first with the plane's final pose.
-    const QPoint path[] = {{300, 200}, {290, 200}, {280, 200}, {250, 200}};
-    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-      ondrel::testing::sendMouse(viewer.get(), type, at, button, held, Qt::ControlModifier);
-    };
-    send(QEvent::MouseButtonPress, path[0], button);
-    send(QEvent::MouseMove, path[1], button);
-    send(QEvent::MouseMove, path[2], button);
-    viewer->frames.clear();
-    send(QEvent::MouseButtonRelease, path[3], Qt::NoButton);
-
-    QCOMPARE(viewer->frames.size(), size_t(1));
-    QCOMPARE(viewer->camera()->position(), cameraBefore);
-    if (button == Qt::LeftButton) {
-      QCOMPARE(plane.position(), Vec());
-      QVERIFY(plane.orientation().angle() > 0.1);
-    } else {
-      QVERIFY(plane.position().norm() > 0.1f);
-      QCOMPARE(plane.orientation().angle(), 0.0);
-    }
-    const Census c = census(viewer->frames.front(), plane);
-    QVERIFY2(c.cutAway == 0, describe(c));
-    QVERIFY2(c.ribbon > 1000, describe(c));
-    QVERIFY2(c.square > 200 && c.greySquare >= c.square * 95 / 100, describe(c));
-  }
-
-  // Wheeling back brings the sheet towards the viewer, along the view direction.
-  void controlWheelMovesTheSheetAlongTheViewDirection() {
-    auto viewer = openViewer({1.5f, -2.5f, 0.6f});
-    QVERIFY(viewer);
-    const ondrel::ManipulatedFrame& plane = *viewer->manipulatedFrame();
-    viewer->frames.clear();
-    ondrel::testing::turnWheel(viewer.get(), -240, Qt::ControlModifier);
-
-    const Vec moved = plane.position();
-    QVERIFY(moved.norm() > 0.1f);
-    QVERIFY((moved.unit() * viewer->camera()->viewDirection()) < -0.999f);
-    QCOMPARE(viewer->frames.size(), size_t(1));
-    const Census c = census(viewer->frames.front(), plane);
-    QVERIFY2(c.cutAway == 0, describe(c));
-    QVERIFY2(c.ribbon > 1000, describe(c));
-  }
-};
-
-QTEST_MAIN(CutawayTest)
-#include "CutawayTest.moc"

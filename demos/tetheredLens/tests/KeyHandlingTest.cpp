@@ -1,5 +1,7 @@
 // tetheredLens's keys, sent as real key events: the type and direction cycles, the reference
 // switch, and the rewrite of both directions and the redraw after every key.
+#include <gtest/gtest.h>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,95 +14,84 @@ using ondrel::Vec;
 using Type = AxisPlaneConstraint::Type;
 using TypeList = QVector<int>;
 
-Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
+namespace {
 
-class KeyHandlingTest : public QObject {
-  Q_OBJECT
 
-private slots:
-  void initSetsTheWorldConstraintAndLeavesItsDefaults();
-  void typeKeysCycle_data();
-  void typeKeysCycle();
-  void rotationPlaneBecomesFree();
-  void directionKeysCycle_data();
-  void directionKeysCycle();
-  void spaceTwiceRestoresTheWorldConstraint_data();
-  void spaceTwiceRestoresTheWorldConstraint();
-  void spaceCopiesTypesAndDirectionsToTheCameraConstraint();
-  void everyKeyRewritesBothDirectionsAndRedraws_data();
-  void everyKeyRewritesBothDirectionsAndRedraws();
-  void otherKeysReachTheLibrary();
-};
-
-void KeyHandlingTest::initSetsTheWorldConstraintAndLeavesItsDefaults() {
+TEST(Keys, InitSetsTheWorldConstraintAndLeavesItsDefaults) {
   ViewerSession session;
   auto* world = dynamic_cast<ondrel::WorldConstraint*>(session.constraint());
-  QVERIFY(world);
-  QCOMPARE(world->translationConstraintType(), AxisPlaneConstraint::FREE);
-  QCOMPARE(world->rotationConstraintType(), AxisPlaneConstraint::FREE);
-  QVERIFY(world->translationConstraintDirection() == Vec(0, 0, 0));
-  QVERIFY(world->rotationConstraintDirection() == Vec(0, 0, 0));
-  QVERIFY(session.viewer().axisIsDrawn());
+  ASSERT_TRUE(world);
+  EXPECT_EQ(world->translationConstraintType(), AxisPlaneConstraint::FREE);
+  EXPECT_EQ(world->rotationConstraintType(), AxisPlaneConstraint::FREE);
+  EXPECT_TRUE(world->translationConstraintDirection() == Vec(0, 0, 0));
+  EXPECT_TRUE(world->rotationConstraintDirection() == Vec(0, 0, 0));
+  EXPECT_TRUE(session.viewer().axisIsDrawn());
 }
 
-void KeyHandlingTest::typeKeysCycle_data() {
-  QTest::addColumn<int>("key");
-  QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-  QTest::addColumn<bool>("translation");  // which type the key changes
-  QTest::addColumn<TypeList>("expected");  // the type after each press
+const TypeList translationCycle{AxisPlaneConstraint::PLANE, AxisPlaneConstraint::AXIS, AxisPlaneConstraint::FORBIDDEN,
+                                AxisPlaneConstraint::FREE, AxisPlaneConstraint::PLANE};
+const TypeList rotationCycle{AxisPlaneConstraint::AXIS, AxisPlaneConstraint::FORBIDDEN, AxisPlaneConstraint::FREE,
+                             AxisPlaneConstraint::AXIS};
 
-  const TypeList translationCycle{AxisPlaneConstraint::PLANE, AxisPlaneConstraint::AXIS,
-                                  AxisPlaneConstraint::FORBIDDEN, AxisPlaneConstraint::FREE,
-                                  AxisPlaneConstraint::PLANE};
-  const TypeList rotationCycle{AxisPlaneConstraint::AXIS, AxisPlaneConstraint::FORBIDDEN, AxisPlaneConstraint::FREE,
-                               AxisPlaneConstraint::AXIS};
-  QTest::newRow("T") << int(Qt::Key_T) << Qt::KeyboardModifiers() << true << translationCycle;
-  QTest::newRow("Shift+T") << int(Qt::Key_T) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << translationCycle;
-  QTest::newRow("Ctrl+T") << int(Qt::Key_T) << Qt::KeyboardModifiers(Qt::ControlModifier) << true << translationCycle;
-  QTest::newRow("R") << int(Qt::Key_R) << Qt::KeyboardModifiers() << false << rotationCycle;
-  QTest::newRow("Shift+R") << int(Qt::Key_R) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false << rotationCycle;
-}
+struct TypeKey {
+  const char* name;
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  bool translation;   // which type the key changes
+  TypeList expected;  // the type after each press
+};
 
-void KeyHandlingTest::typeKeysCycle() {
-  QFETCH(int, key);
-  QFETCH(Qt::KeyboardModifiers, modifiers);
-  QFETCH(bool, translation);
-  QFETCH(TypeList, expected);
+class TypeKeys : public ::testing::TestWithParam<TypeKey> {};
+
+TEST_P(TypeKeys, TypeKeysCycle) {
+  const auto& [name, key, modifiers, translation, expected] = GetParam();
   ViewerSession session;
   AxisPlaneConstraint* constraint = session.constraint();
 
   for (int press = 0; press < expected.size(); ++press) {
     session.pressKey(key, modifiers);
-    QCOMPARE(session.constraint(), constraint);
+    EXPECT_EQ(session.constraint(), constraint);
     const Type changed = translation ? constraint->translationConstraintType() : constraint->rotationConstraintType();
     const Type untouched = translation ? constraint->rotationConstraintType() : constraint->translationConstraintType();
-    QCOMPARE(int(changed), expected[press]);
-    QCOMPARE(untouched, AxisPlaneConstraint::FREE);
+    EXPECT_EQ(int(changed), expected[press]) << "press " << press;
+    EXPECT_EQ(untouched, AxisPlaneConstraint::FREE);
   }
 }
 
-void KeyHandlingTest::rotationPlaneBecomesFree() {
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypeKeys,
+    ::testing::Values(TypeKey{"T", Qt::Key_T, Qt::NoModifier, true, translationCycle},
+                      TypeKey{"ShiftT", Qt::Key_T, Qt::ShiftModifier, true, translationCycle},
+                      TypeKey{"CtrlT", Qt::Key_T, Qt::ControlModifier, true, translationCycle},
+                      TypeKey{"R", Qt::Key_R, Qt::NoModifier, false, rotationCycle},
+                      TypeKey{"ShiftR", Qt::Key_R, Qt::ShiftModifier, false, rotationCycle}),
+    [](const ::testing::TestParamInfo<TypeKey>& info) { return std::string(info.param.name); });
+
+TEST(Keys, RotationPlaneBecomesFree) {
   ViewerSession session;
   session.constraint()->setRotationConstraintType(AxisPlaneConstraint::PLANE);
   session.pressKey(Qt::Key_R);
-  QCOMPARE(session.constraint()->rotationConstraintType(), AxisPlaneConstraint::FREE);
+  EXPECT_EQ(session.constraint()->rotationConstraintType(), AxisPlaneConstraint::FREE);
 }
 
-void KeyHandlingTest::directionKeysCycle_data() {
-  QTest::addColumn<int>("key");
-  QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-  QTest::addColumn<bool>("translation");  // which direction the key changes
+struct DirectionKey {
+  const char* name;
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  bool translation;  // which direction the key changes
+};
 
-  QTest::newRow("G") << int(Qt::Key_G) << Qt::KeyboardModifiers() << true;
-  QTest::newRow("Shift+G") << int(Qt::Key_G) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
-  QTest::newRow("D") << int(Qt::Key_D) << Qt::KeyboardModifiers() << false;
-  QTest::newRow("Shift+D") << int(Qt::Key_D) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
-}
+class DirectionKeys : public ::testing::TestWithParam<DirectionKey> {};
 
-void KeyHandlingTest::directionKeysCycle() {
-  QFETCH(int, key);
-  QFETCH(Qt::KeyboardModifiers, modifiers);
-  QFETCH(bool, translation);
+INSTANTIATE_TEST_SUITE_P(Keys, DirectionKeys,
+                         ::testing::Values(DirectionKey{"G", Qt::Key_G, Qt::NoModifier, true},
+                                           DirectionKey{"ShiftG", Qt::Key_G, Qt::ShiftModifier, true},
+                                           DirectionKey{"D", Qt::Key_D, Qt::NoModifier, false},
+                                           DirectionKey{"ShiftD", Qt::Key_D, Qt::ShiftModifier, false}),
+                         [](const ::testing::TestParamInfo<DirectionKey>& info) { return std::string(info.param.name); });
+
+TEST_P(DirectionKeys, DirectionKeysCycle) {
+  const auto& [name, key, modifiers, translation] = GetParam();
   ViewerSession session;
   const bool gridBefore = session.viewer().gridIsDrawn();
 
@@ -111,99 +102,96 @@ void KeyHandlingTest::directionKeysCycle() {
     const AxisPlaneConstraint* constraint = session.constraint();
     const Vec changed = translation ? constraint->translationConstraintDirection() : constraint->rotationConstraintDirection();
     const Vec untouched = translation ? constraint->rotationConstraintDirection() : constraint->translationConstraintDirection();
-    QVERIFY(changed == axis(expectedAxis));
-    QVERIFY(untouched == axis(0));
+    EXPECT_TRUE(changed == axis(expectedAxis));
+    EXPECT_TRUE(untouched == axis(0));
   }
   // The library binds G to the grid; the demo's G never reaches it.
-  QCOMPARE(session.viewer().gridIsDrawn(), gridBefore);
+  EXPECT_EQ(session.viewer().gridIsDrawn(), gridBefore);
 }
 
-void KeyHandlingTest::spaceTwiceRestoresTheWorldConstraint_data() {
-  QTest::addColumn<TypeList>("setupKeys");  // pressed before the two Spaces
-  QTest::addColumn<int>("translationType");
-  QTest::addColumn<int>("rotationType");
-  QTest::addColumn<int>("translationAxis");
-  QTest::addColumn<int>("rotationAxis");
+struct SpaceTwice {
+  const char* name;
+  TypeList setupKeys;  // pressed before the two Spaces
+  int translationType, rotationType, translationAxis, rotationAxis;
+};
 
-  QTest::newRow("defaults") << TypeList{} << int(AxisPlaneConstraint::FREE) << int(AxisPlaneConstraint::FREE) << 0 << 0;
-  QTest::newRow("plane, axis, Y, Z")
-      << TypeList{Qt::Key_T, Qt::Key_R, Qt::Key_G, Qt::Key_D, Qt::Key_D} << int(AxisPlaneConstraint::PLANE)
-      << int(AxisPlaneConstraint::AXIS) << 1 << 2;
-  QTest::newRow("forbidden, forbidden, Z, X")
-      << TypeList{Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_R, Qt::Key_R, Qt::Key_G, Qt::Key_G}
-      << int(AxisPlaneConstraint::FORBIDDEN) << int(AxisPlaneConstraint::FORBIDDEN) << 2 << 0;
-}
+class SpacesTwice : public ::testing::TestWithParam<SpaceTwice> {};
 
-void KeyHandlingTest::spaceTwiceRestoresTheWorldConstraint() {
-  QFETCH(TypeList, setupKeys);
-  QFETCH(int, translationType);
-  QFETCH(int, rotationType);
-  QFETCH(int, translationAxis);
-  QFETCH(int, rotationAxis);
+INSTANTIATE_TEST_SUITE_P(
+    Setups, SpacesTwice,
+    ::testing::Values(SpaceTwice{"Defaults", TypeList{}, AxisPlaneConstraint::FREE, AxisPlaneConstraint::FREE, 0, 0},
+                      SpaceTwice{"PlaneAxisYZ", TypeList{Qt::Key_T, Qt::Key_R, Qt::Key_G, Qt::Key_D, Qt::Key_D},
+                                 AxisPlaneConstraint::PLANE, AxisPlaneConstraint::AXIS, 1, 2},
+                      SpaceTwice{"ForbiddenForbiddenZX",
+                                 TypeList{Qt::Key_T, Qt::Key_T, Qt::Key_T, Qt::Key_R, Qt::Key_R, Qt::Key_G, Qt::Key_G},
+                                 AxisPlaneConstraint::FORBIDDEN, AxisPlaneConstraint::FORBIDDEN, 2, 0}),
+    [](const ::testing::TestParamInfo<SpaceTwice>& info) { return std::string(info.param.name); });
+
+TEST_P(SpacesTwice, SpaceTwiceRestoresTheWorldConstraint) {
+  const auto& [name, setupKeys, translationType, rotationType, translationAxis, rotationAxis] = GetParam();
   ViewerSession session;
   AxisPlaneConstraint* world = session.constraint();
   for (const int key : setupKeys) session.pressKey(key);
 
   session.pressKey(Qt::Key_Space);
-  QVERIFY(dynamic_cast<ondrel::LocalConstraint*>(session.constraint()));
+  EXPECT_TRUE(dynamic_cast<ondrel::LocalConstraint*>(session.constraint()));
   session.pressKey(Qt::Key_Space);
 
-  QCOMPARE(session.constraint(), world);
-  QCOMPARE(int(world->translationConstraintType()), translationType);
-  QCOMPARE(int(world->rotationConstraintType()), rotationType);
-  QVERIFY(world->translationConstraintDirection() == axis(translationAxis));
-  QVERIFY(world->rotationConstraintDirection() == axis(rotationAxis));
+  EXPECT_EQ(session.constraint(), world);
+  EXPECT_EQ(int(world->translationConstraintType()), translationType);
+  EXPECT_EQ(int(world->rotationConstraintType()), rotationType);
+  EXPECT_TRUE(world->translationConstraintDirection() == axis(translationAxis));
+  EXPECT_TRUE(world->rotationConstraintDirection() == axis(rotationAxis));
 }
 
-void KeyHandlingTest::spaceCopiesTypesAndDirectionsToTheCameraConstraint() {
+TEST(Keys, SpaceCopiesTypesAndDirectionsToTheCameraConstraint) {
   ViewerSession session;
   AxisPlaneConstraint* world = session.constraint();
   for (const int key : {Qt::Key_T, Qt::Key_T, Qt::Key_R, Qt::Key_G}) session.pressKey(key);
 
   session.pressKey(Qt::Key_Space);
   AxisPlaneConstraint* camera = session.constraint();
-  QVERIFY(dynamic_cast<ondrel::LocalConstraint*>(camera));
-  QCOMPARE(camera->translationConstraintType(), AxisPlaneConstraint::AXIS);
-  QCOMPARE(camera->rotationConstraintType(), AxisPlaneConstraint::AXIS);
-  QVERIFY(camera->translationConstraintDirection() == axis(1));
-  QVERIFY(camera->rotationConstraintDirection() == axis(0));
+  ASSERT_TRUE(dynamic_cast<ondrel::LocalConstraint*>(camera));
+  EXPECT_EQ(camera->translationConstraintType(), AxisPlaneConstraint::AXIS);
+  EXPECT_EQ(camera->rotationConstraintType(), AxisPlaneConstraint::AXIS);
+  EXPECT_TRUE(camera->translationConstraintDirection() == axis(1));
+  EXPECT_TRUE(camera->rotationConstraintDirection() == axis(0));
 
   // Keys now change the camera constraint only; the world one keeps what it had.
   session.pressKey(Qt::Key_T);
   session.pressKey(Qt::Key_D);
-  QCOMPARE(camera->translationConstraintType(), AxisPlaneConstraint::FORBIDDEN);
-  QVERIFY(camera->rotationConstraintDirection() == axis(1));
-  QCOMPARE(world->translationConstraintType(), AxisPlaneConstraint::AXIS);
-  QVERIFY(world->rotationConstraintDirection() == axis(0));
+  EXPECT_EQ(camera->translationConstraintType(), AxisPlaneConstraint::FORBIDDEN);
+  EXPECT_TRUE(camera->rotationConstraintDirection() == axis(1));
+  EXPECT_EQ(world->translationConstraintType(), AxisPlaneConstraint::AXIS);
+  EXPECT_TRUE(world->rotationConstraintDirection() == axis(0));
 
   // Back to the world constraint, which takes over the camera constraint's state.
   session.pressKey(Qt::Key_Space);
-  QCOMPARE(session.constraint(), world);
-  QCOMPARE(world->translationConstraintType(), AxisPlaneConstraint::FORBIDDEN);
-  QCOMPARE(world->rotationConstraintType(), AxisPlaneConstraint::AXIS);
-  QVERIFY(world->translationConstraintDirection() == axis(1));
-  QVERIFY(world->rotationConstraintDirection() == axis(1));
+  EXPECT_EQ(session.constraint(), world);
+  EXPECT_EQ(world->translationConstraintType(), AxisPlaneConstraint::FORBIDDEN);
+  EXPECT_EQ(world->rotationConstraintType(), AxisPlaneConstraint::AXIS);
+  EXPECT_TRUE(world->translationConstraintDirection() == axis(1));
+  EXPECT_TRUE(world->rotationConstraintDirection() == axis(1));
 }
 
-void KeyHandlingTest::everyKeyRewritesBothDirectionsAndRedraws_data() {
-  QTest::addColumn<int>("key");
-  QTest::addColumn<int>("translationAxis");  // the axes after the key
-  QTest::addColumn<int>("rotationAxis");
+struct AnyKey {
+  const char* name;
+  int key;
+  int translationAxis, rotationAxis;  // the axes after the key
+};
 
-  QTest::newRow("G") << int(Qt::Key_G) << 1 << 0;
-  QTest::newRow("D") << int(Qt::Key_D) << 0 << 1;
-  QTest::newRow("Space") << int(Qt::Key_Space) << 0 << 0;
-  QTest::newRow("T") << int(Qt::Key_T) << 0 << 0;
-  QTest::newRow("R") << int(Qt::Key_R) << 0 << 0;
-  QTest::newRow("A (library: axis)") << int(Qt::Key_A) << 0 << 0;
-  QTest::newRow("X (bound to nothing)") << int(Qt::Key_X) << 0 << 0;
-  QTest::newRow("Shift (a modifier alone)") << int(Qt::Key_Shift) << 0 << 0;
-}
+class EveryKey : public ::testing::TestWithParam<AnyKey> {};
 
-void KeyHandlingTest::everyKeyRewritesBothDirectionsAndRedraws() {
-  QFETCH(int, key);
-  QFETCH(int, translationAxis);
-  QFETCH(int, rotationAxis);
+INSTANTIATE_TEST_SUITE_P(Keys, EveryKey,
+                         ::testing::Values(AnyKey{"G", Qt::Key_G, 1, 0}, AnyKey{"D", Qt::Key_D, 0, 1},
+                                           AnyKey{"Space", Qt::Key_Space, 0, 0}, AnyKey{"T", Qt::Key_T, 0, 0},
+                                           AnyKey{"R", Qt::Key_R, 0, 0}, AnyKey{"A_LibraryAxis", Qt::Key_A, 0, 0},
+                                           AnyKey{"X_BoundToNothing", Qt::Key_X, 0, 0},
+                                           AnyKey{"Shift_AModifierAlone", Qt::Key_Shift, 0, 0}),
+                         [](const ::testing::TestParamInfo<AnyKey>& info) { return std::string(info.param.name); });
+
+TEST_P(EveryKey, EveryKeyRewritesBothDirectionsAndRedraws) {
+  const auto& [name, key, translationAxis, rotationAxis] = GetParam();
   ViewerSession session;
   // Directions that no axis index gives, so only a rewrite brings the axes back.
   session.constraint()->setTranslationConstraintDirection({3, -4, 0});
@@ -212,21 +200,20 @@ void KeyHandlingTest::everyKeyRewritesBothDirectionsAndRedraws() {
 
   session.pressKey(key);
 
-  QVERIFY(session.constraint()->translationConstraintDirection() == axis(translationAxis));
-  QVERIFY(session.constraint()->rotationConstraintDirection() == axis(rotationAxis));
-  QVERIFY(frames.count() >= 1);
+  EXPECT_TRUE(session.constraint()->translationConstraintDirection() == axis(translationAxis));
+  EXPECT_TRUE(session.constraint()->rotationConstraintDirection() == axis(rotationAxis));
+  EXPECT_GE(frames.count(), 1);
 }
 
-void KeyHandlingTest::otherKeysReachTheLibrary() {
+TEST(Keys, OtherKeysReachTheLibrary) {
   ViewerSession session;
-  QVERIFY(session.viewer().axisIsDrawn());
+  EXPECT_TRUE(session.viewer().axisIsDrawn());
   session.pressKey(Qt::Key_A);
-  QVERIFY(!session.viewer().axisIsDrawn());
+  EXPECT_TRUE(!session.viewer().axisIsDrawn());
   session.pressKey(Qt::Key_A, Qt::ShiftModifier);
-  QVERIFY(session.viewer().axisIsDrawn());
+  EXPECT_TRUE(session.viewer().axisIsDrawn());
   session.pressKey(Qt::Key_F);
-  QVERIFY(session.viewer().FPSIsDisplayed());
+  EXPECT_TRUE(session.viewer().FPSIsDisplayed());
 }
 
-QTEST_MAIN(KeyHandlingTest)
-#include "KeyHandlingTest.moc"
+}  // namespace

@@ -1,5 +1,7 @@
 // The camera under tetheredLens's constraints, moved by real mouse drags on the window: the
 // keys set the constraint, a drag moves the camera, and the motion must keep to it.
+#include <gtest/gtest.h>
+
 #include <QTest>
 
 #include <cmath>
@@ -32,60 +34,48 @@ bool sameRotation(const Quaternion& a, const Quaternion& b) {
 
 QByteArray describe(const Vec& v) { return QByteArray::number(v.x) + ", " + QByteArray::number(v.y) + ", " + QByteArray::number(v.z); }
 
-}  // namespace
 
-class MouseDragTest : public QObject {
-  Q_OBJECT
-
-private slots:
-  void dragKeepsToTheConstraint_data();
-  void dragKeepsToTheConstraint();
-  void axisRotationKeepsTheDragsTurnAboutTheAxis_data();
-  void axisRotationKeepsTheDragsTurnAboutTheAxis();
+struct DragRow {
+  const char* name;
+  KeyList keys;
+  Qt::MouseButton button;
+  int axisIndex;
+  bool cameraAxes;
+  Expectation expectation;
 };
 
-void MouseDragTest::dragKeepsToTheConstraint_data() {
-  QTest::addColumn<KeyList>("keys");
-  QTest::addColumn<int>("button");
-  QTest::addColumn<int>("axisIndex");
-  QTest::addColumn<bool>("cameraAxes");
-  QTest::addColumn<int>("expectation");
+class Drags : public ::testing::TestWithParam<DragRow> {};
 
-  const int right = Qt::RightButton, left = Qt::LeftButton, middle = Qt::MiddleButton;
-  const int T = Qt::Key_T, R = Qt::Key_R, G = Qt::Key_G, D = Qt::Key_D, Space = Qt::Key_Space;
+INSTANTIATE_TEST_SUITE_P(
+    Constraints, Drags,
+    ::testing::Values(
+        DragRow{"TranslateWorldFree", KeyList{}, Qt::RightButton, 0, false, Moves},
+        DragRow{"TranslateWorldAxisX", KeyList{Qt::Key_T, Qt::Key_T}, Qt::RightButton, 0, false, Along},
+        DragRow{"TranslateWorldAxisY", KeyList{Qt::Key_T, Qt::Key_T, Qt::Key_G}, Qt::RightButton, 1, false, Along},
+        DragRow{"TranslateWorldAxisZ", KeyList{Qt::Key_T, Qt::Key_T, Qt::Key_G, Qt::Key_G}, Qt::RightButton, 2, false, Along},
+        DragRow{"TranslateWorldPlaneY", KeyList{Qt::Key_T, Qt::Key_G}, Qt::RightButton, 1, false, Within},
+        DragRow{"TranslateWorldPlaneZ", KeyList{Qt::Key_T, Qt::Key_G, Qt::Key_G}, Qt::RightButton, 2, false, Within},
+        DragRow{"TranslateWorldForbidden", KeyList{Qt::Key_T, Qt::Key_T, Qt::Key_T}, Qt::RightButton, 0, false, Still},
+        DragRow{"ZoomWorldAxisX", KeyList{Qt::Key_T, Qt::Key_T}, Qt::MiddleButton, 0, false, Along},
+        DragRow{"ZoomWorldForbidden", KeyList{Qt::Key_T, Qt::Key_T, Qt::Key_T}, Qt::MiddleButton, 0, false, Still},
+        DragRow{"TranslateCameraAxisX", KeyList{Qt::Key_Space, Qt::Key_T, Qt::Key_T}, Qt::RightButton, 0, true, Along},
+        DragRow{"TranslateCameraAxisY", KeyList{Qt::Key_Space, Qt::Key_T, Qt::Key_T, Qt::Key_G}, Qt::RightButton, 1, true, Along},
+        // A drag translates within the screen plane, which has no part along the camera's Z.
+        DragRow{"TranslateCameraAxisZ", KeyList{Qt::Key_Space, Qt::Key_T, Qt::Key_T, Qt::Key_G, Qt::Key_G}, Qt::RightButton, 2, true, Still},
+        DragRow{"TranslateCameraPlaneX", KeyList{Qt::Key_Space, Qt::Key_T}, Qt::RightButton, 0, true, Within},
+        DragRow{"TranslateCameraForbidden", KeyList{Qt::Key_Space, Qt::Key_T, Qt::Key_T, Qt::Key_T}, Qt::RightButton, 0, true, Still},
+        DragRow{"RotateWorldFree", KeyList{}, Qt::LeftButton, 0, false, Moves},
+        DragRow{"RotateWorldAxisX", KeyList{Qt::Key_R}, Qt::LeftButton, 0, false, Along},
+        DragRow{"RotateWorldAxisY", KeyList{Qt::Key_R, Qt::Key_D}, Qt::LeftButton, 1, false, Along},
+        DragRow{"RotateWorldAxisZ", KeyList{Qt::Key_R, Qt::Key_D, Qt::Key_D}, Qt::LeftButton, 2, false, Along},
+        DragRow{"RotateWorldForbidden", KeyList{Qt::Key_R, Qt::Key_R}, Qt::LeftButton, 0, false, Still},
+        DragRow{"RotateCameraAxisX", KeyList{Qt::Key_Space, Qt::Key_R}, Qt::LeftButton, 0, true, Along},
+        DragRow{"RotateCameraAxisY", KeyList{Qt::Key_Space, Qt::Key_R, Qt::Key_D}, Qt::LeftButton, 1, true, Along},
+        DragRow{"RotateCameraForbidden", KeyList{Qt::Key_Space, Qt::Key_R, Qt::Key_R}, Qt::LeftButton, 0, true, Still}),
+    [](const ::testing::TestParamInfo<DragRow>& info) { return std::string(info.param.name); });
 
-  QTest::newRow("translate, world free") << KeyList{} << right << 0 << false << int(Moves);
-  QTest::newRow("translate, world axis X") << KeyList{T, T} << right << 0 << false << int(Along);
-  QTest::newRow("translate, world axis Y") << KeyList{T, T, G} << right << 1 << false << int(Along);
-  QTest::newRow("translate, world axis Z") << KeyList{T, T, G, G} << right << 2 << false << int(Along);
-  QTest::newRow("translate, world plane Y") << KeyList{T, G} << right << 1 << false << int(Within);
-  QTest::newRow("translate, world plane Z") << KeyList{T, G, G} << right << 2 << false << int(Within);
-  QTest::newRow("translate, world forbidden") << KeyList{T, T, T} << right << 0 << false << int(Still);
-  QTest::newRow("zoom, world axis X") << KeyList{T, T} << middle << 0 << false << int(Along);
-  QTest::newRow("zoom, world forbidden") << KeyList{T, T, T} << middle << 0 << false << int(Still);
-  QTest::newRow("translate, camera axis X") << KeyList{Space, T, T} << right << 0 << true << int(Along);
-  QTest::newRow("translate, camera axis Y") << KeyList{Space, T, T, G} << right << 1 << true << int(Along);
-  // A drag translates within the screen plane, which has no part along the camera's Z.
-  QTest::newRow("translate, camera axis Z") << KeyList{Space, T, T, G, G} << right << 2 << true << int(Still);
-  QTest::newRow("translate, camera plane X") << KeyList{Space, T} << right << 0 << true << int(Within);
-  QTest::newRow("translate, camera forbidden") << KeyList{Space, T, T, T} << right << 0 << true << int(Still);
-
-  QTest::newRow("rotate, world free") << KeyList{} << left << 0 << false << int(Moves);
-  QTest::newRow("rotate, world axis X") << KeyList{R} << left << 0 << false << int(Along);
-  QTest::newRow("rotate, world axis Y") << KeyList{R, D} << left << 1 << false << int(Along);
-  QTest::newRow("rotate, world axis Z") << KeyList{R, D, D} << left << 2 << false << int(Along);
-  QTest::newRow("rotate, world forbidden") << KeyList{R, R} << left << 0 << false << int(Still);
-  QTest::newRow("rotate, camera axis X") << KeyList{Space, R} << left << 0 << true << int(Along);
-  QTest::newRow("rotate, camera axis Y") << KeyList{Space, R, D} << left << 1 << true << int(Along);
-  QTest::newRow("rotate, camera forbidden") << KeyList{Space, R, R} << left << 0 << true << int(Still);
-}
-
-void MouseDragTest::dragKeepsToTheConstraint() {
-  QFETCH(KeyList, keys);
-  QFETCH(int, button);
-  QFETCH(int, axisIndex);
-  QFETCH(bool, cameraAxes);
-  QFETCH(int, expectation);
+TEST_P(Drags, DragKeepsToTheConstraint) {
+  const auto& [name, keys, button, axisIndex, cameraAxes, expectation] = GetParam();
   ViewerSession session;
   ondrel::Camera* camera = session.viewer().camera();
 
@@ -97,7 +87,7 @@ void MouseDragTest::dragKeepsToTheConstraint() {
   const Vec along = cameraAxes ? camera->frame()->inverseTransformOf(axis(axisIndex)) : axis(axisIndex);
   const Vec centre = camera->sceneCenter();
 
-  session.drag(Qt::MouseButton(button), {250, 150}, {400, 300});
+  session.drag(button, {250, 150}, {400, 300});
 
   const Vec moved = camera->position() - before.position;
   const Quaternion turn = camera->orientation() * before.orientation.inverse();
@@ -105,48 +95,55 @@ void MouseDragTest::dragKeepsToTheConstraint() {
                             " about " + describe(turn.axis()) + "; axis " + describe(along);
 
   if (expectation == Still) {
-    QVERIFY2(moved.norm() < 1e-5f, report);
-    QVERIFY2(sameRotation(camera->orientation(), before.orientation), report);
+    EXPECT_TRUE(moved.norm() < 1e-5f) << report.toStdString();
+    EXPECT_TRUE(sameRotation(camera->orientation(), before.orientation)) << report.toStdString();
     return;
   }
 
   if (button == Qt::LeftButton) {
-    QVERIFY2(turn.angle() > 0.05, report);
+    EXPECT_TRUE(turn.angle() > 0.05) << report.toStdString();
     if (expectation == Along) {
-      QVERIFY2((turn.axis() ^ along).norm() < 1e-3f, report);
+      EXPECT_TRUE((turn.axis() ^ along).norm() < 1e-3f) << report.toStdString();
       // Turning about an axis through the centre keeps the height along it and the distance.
-      QVERIFY2(std::fabs((camera->position() - centre) * along - (before.position - centre) * along) < 1e-4f, report);
-      QVERIFY2(std::fabs((camera->position() - centre).norm() - (before.position - centre).norm()) < 1e-4f, report);
+      EXPECT_TRUE(std::fabs((camera->position() - centre) * along - (before.position - centre) * along) < 1e-4f) << report.toStdString();
+      EXPECT_TRUE(std::fabs((camera->position() - centre).norm() - (before.position - centre).norm()) < 1e-4f) << report.toStdString();
     }
     return;
   }
 
   // Translations and zooms never turn the camera.
-  QVERIFY2(sameRotation(camera->orientation(), before.orientation), report);
-  QVERIFY2(moved.norm() > 0.05f, report);
-  if (expectation == Along) QVERIFY2((moved ^ along).norm() < 1e-4f * std::max(1.0f, moved.norm()), report);
-  if (expectation == Within) QVERIFY2(std::fabs(moved * along) < 1e-4f, report);
+  EXPECT_TRUE(sameRotation(camera->orientation(), before.orientation)) << report.toStdString();
+  EXPECT_TRUE(moved.norm() > 0.05f) << report.toStdString();
+  if (expectation == Along) {
+    EXPECT_TRUE((moved ^ along).norm() < 1e-4f * std::max(1.0f, moved.norm())) << report.toStdString();
+  }
+  if (expectation == Within) {
+    EXPECT_TRUE(std::fabs(moved * along) < 1e-4f) << report.toStdString();
+  }
 }
 
 // Rotation AXIS on world Y with the camera upright, so Y is the camera's up: a drag across
 // turns about Y as a free drag would, one up the window (about the right vector) not at all,
 // and one a pixel off the vertical only a little, not a sudden large turn either way.
-void MouseDragTest::axisRotationKeepsTheDragsTurnAboutTheAxis_data() {
-  QTest::addColumn<QPoint>("to");
-  QTest::addColumn<double>("least");  // angles in radians about world Y, signed
-  QTest::addColumn<double>("most");
-  QTest::addColumn<bool>("asFree");  // the same angle as without the constraint
-  QTest::newRow("across: exact") << QPoint(400, 200) << -10.0 << 10.0 << true;
-  QTest::newRow("up: none") << QPoint(300, 100) << -1e-5 << 1e-5 << false;
-  QTest::newRow("a pixel right of up: a little") << QPoint(301, 100) << -0.035 << 0.035 << false;
-  QTest::newRow("a pixel left of up: a little") << QPoint(299, 100) << -0.035 << 0.035 << false;
-}
+struct AxisTurn {
+  const char* name;
+  QPoint to;
+  double least, most;  // angles in radians about world Y, signed
+  bool asFree;         // the same angle as without the constraint
+};
 
-void MouseDragTest::axisRotationKeepsTheDragsTurnAboutTheAxis() {
-  QFETCH(QPoint, to);
-  QFETCH(double, least);
-  QFETCH(double, most);
-  QFETCH(bool, asFree);
+class AxisTurns : public ::testing::TestWithParam<AxisTurn> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, AxisTurns,
+    ::testing::Values(AxisTurn{"AcrossExact", QPoint(400, 200), -10.0, 10.0, true},
+                      AxisTurn{"UpNone", QPoint(300, 100), -1e-5, 1e-5, false},
+                      AxisTurn{"APixelRightOfUpALittle", QPoint(301, 100), -0.035, 0.035, false},
+                      AxisTurn{"APixelLeftOfUpALittle", QPoint(299, 100), -0.035, 0.035, false}),
+    [](const ::testing::TestParamInfo<AxisTurn>& info) { return std::string(info.param.name); });
+
+TEST_P(AxisTurns, AxisRotationKeepsTheDragsTurnAboutTheAxis) {
+  const auto& [name, to, least, most, asFree] = GetParam();
   const QPoint from(300, 200);
   auto turnAboutY = [](const Quaternion& before, const Quaternion& after) {
     const Quaternion turn = after * before.inverse();
@@ -163,21 +160,20 @@ void MouseDragTest::axisRotationKeepsTheDragsTurnAboutTheAxis() {
   }
   ViewerSession session;
   for (const int key : {Qt::Key_R, Qt::Key_D}) session.pressKey(key);
-  QCOMPARE(session.constraint()->rotationConstraintType(), ondrel::AxisPlaneConstraint::AXIS);
-  QCOMPARE(session.constraint()->rotationConstraintDirection(), Vec(0, 1, 0));
+  EXPECT_EQ(session.constraint()->rotationConstraintType(), ondrel::AxisPlaneConstraint::AXIS);
+  EXPECT_EQ(session.constraint()->rotationConstraintDirection(), Vec(0, 1, 0));
   const Quaternion before = session.viewer().camera()->orientation();
   session.drag(Qt::LeftButton, from, to);
   const Quaternion after = session.viewer().camera()->orientation();
   const double turned = turnAboutY(before, after);
 
-  QVERIFY2(turned >= least && turned <= most, QByteArray::number(turned));
+  EXPECT_TRUE(turned >= least && turned <= most) << (QByteArray::number(turned)).toStdString();
   // Only about Y: the rest of the turn is gone.
-  QVERIFY(sameRotation(after, Quaternion(Vec(0, 1, 0), turned) * before));
+  EXPECT_TRUE(sameRotation(after, Quaternion(Vec(0, 1, 0), turned) * before));
   if (asFree) {
-    QVERIFY2(std::fabs(free) > 0.3, QByteArray::number(free));
-    QVERIFY2(std::fabs(turned - free) < 1e-4, QByteArray::number(turned) + " against " + QByteArray::number(free));
+    EXPECT_TRUE(std::fabs(free) > 0.3) << (QByteArray::number(free)).toStdString();
+    EXPECT_TRUE(std::fabs(turned - free) < 1e-4) << (QByteArray::number(turned) + " against " + QByteArray::number(free)).toStdString();
   }
 }
 
-QTEST_MAIN(MouseDragTest)
-#include "MouseDragTest.moc"
+}  // namespace

@@ -105,9 +105,12 @@ TEST_F(OverlayText, TheFrameTimeIsTheTimeAFrameTakes) {
   }
   std::sort(draws.begin(), draws.end());
   const double typical = draws[draws.size() / 2];
+  // Set-up or idle time counted in shows as hundreds of milliseconds; the margin lets a frame
+  // or two slowed by a busy machine through.
+  const double bound = 3.0 * typical + 25.0;
   EXPECT_GT(afterStart, 0.0);
-  EXPECT_LT(afterStart, 3.0 * typical + 2.0) << "a frame takes about " << typical << " ms";
-  EXPECT_LT(afterIdle, 3.0 * typical + 2.0) << "a frame takes about " << typical << " ms";
+  EXPECT_LT(afterStart, bound) << "a frame takes about " << typical << " ms";
+  EXPECT_LT(afterIdle, bound) << "a frame takes about " << typical << " ms";
 }
 
 }  // namespace

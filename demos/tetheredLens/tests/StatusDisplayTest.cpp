@@ -1,5 +1,7 @@
 // tetheredLens's status display (what drawText receives each frame and what reaches the
 // pixels), its lighting discipline, and the help window's texts.
+#include <gtest/gtest.h>
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QTest>
@@ -31,90 +33,81 @@ QVector<ExpectedText> layout(int w, int h, const QStringList& labels) {
 void checkFrame(RecordingViewer& viewer, const QStringList& labels) {
   const QVector<ExpectedText> expected = layout(viewer.width(), viewer.height(), labels);
   const QVector<DrawnText>& drawn = viewer.lastFrameTexts;
-  QCOMPARE(drawn.size(), expected.size());
+  ASSERT_EQ(drawn.size(), expected.size());
   const QColor foreground = viewer.foregroundColor();
   for (int i = 0; i < expected.size(); ++i) {
-    QCOMPARE(drawn[i].text, expected[i].text);
-    QCOMPARE(QPoint(drawn[i].x, drawn[i].y), QPoint(expected[i].x, expected[i].y));
-    QVERIFY2(!drawn[i].lightingOn, qPrintable(drawn[i].text));
-    QCOMPARE(qRound(drawn[i].color[0] * 255), foreground.red());
-    QCOMPARE(qRound(drawn[i].color[1] * 255), foreground.green());
-    QCOMPARE(qRound(drawn[i].color[2] * 255), foreground.blue());
+    EXPECT_EQ(drawn[i].text, expected[i].text);
+    EXPECT_EQ(QPoint(drawn[i].x, drawn[i].y), QPoint(expected[i].x, expected[i].y));
+    EXPECT_FALSE(drawn[i].lightingOn) << drawn[i].text.toStdString();
+    EXPECT_EQ(qRound(drawn[i].color[0] * 255), foreground.red());
+    EXPECT_EQ(qRound(drawn[i].color[1] * 255), foreground.green());
+    EXPECT_EQ(qRound(drawn[i].color[2] * 255), foreground.blue());
   }
 }
 
 void resizeTo(RecordingViewer& viewer, const QSize& size) {
   viewer.resize(size);
-  QTRY_COMPARE(viewer.size(), size);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.size() == size; }, 30000));
+  EXPECT_EQ(viewer.size(), size);
 }
 
-}  // namespace
 
-class StatusDisplayTest : public QObject {
-  Q_OBJECT
-
-private slots:
-  void textsAfterKeys_data();
-  void textsAfterKeys();
-  void textsFollowAResize_data();
-  void textsFollowAResize();
-  void textsReachThePixels();
-  void spiralIsDrawnUnderTheTexts();
-  void lightingIsOnAgainAfterDraw_data();
-  void lightingIsOnAgainAfterDraw();
-  void helpWindowListsTheFiveKeys();
+struct KeysAndLabels {
+  const char* name;
+  KeyList keys;
+  // Translation axis, translation type, rotation axis, rotation type, reference line.
+  QStringList labels;
 };
 
-void StatusDisplayTest::textsAfterKeys_data() {
-  QTest::addColumn<KeyList>("keys");
-  // Translation axis, translation type, rotation axis, rotation type, reference line.
-  QTest::addColumn<QStringList>("labels");
+class StatusAfterKeys : public ::testing::TestWithParam<KeysAndLabels> {};
 
-  const int T = Qt::Key_T, R = Qt::Key_R, G = Qt::Key_G, D = Qt::Key_D, Space = Qt::Key_Space;
-  QTest::newRow("start") << KeyList{} << QStringList{"X (G)", "FREE (T)", "X (D)", "FREE (R)", worldLine};
-  QTest::newRow("Space") << KeyList{Space} << QStringList{"X (G)", "FREE (T)", "X (D)", "FREE (R)", cameraLine};
-  QTest::newRow("T") << KeyList{T} << QStringList{"X (G)", "PLANE (T)", "X (D)", "FREE (R)", worldLine};
-  QTest::newRow("T T R") << KeyList{T, T, R} << QStringList{"X (G)", "AXIS (T)", "X (D)", "AXIS (R)", worldLine};
-  QTest::newRow("T R G D D, Space")
-      << KeyList{T, R, G, D, D, Space} << QStringList{"Y (G)", "PLANE (T)", "Z (D)", "AXIS (R)", cameraLine};
-  QTest::newRow("T T T R R G G, Space Space")
-      << KeyList{T, T, T, R, R, G, G, Space, Space}
-      << QStringList{"Z (G)", "FORBIDDEN (T)", "X (D)", "FORBIDDEN (R)", worldLine};
-}
-
-void StatusDisplayTest::textsAfterKeys() {
-  QFETCH(KeyList, keys);
-  QFETCH(QStringList, labels);
+TEST_P(StatusAfterKeys, TextsAfterKeys) {
+  const KeysAndLabels& row = GetParam();
   ViewerSession session;
   session.viewer().updateGL();
-  for (const int key : keys) session.pressKey(key);
-  checkFrame(session.viewer(), labels);
+  for (const int key : row.keys) session.pressKey(key);
+  checkFrame(session.viewer(), row.labels);
 }
 
-void StatusDisplayTest::textsFollowAResize_data() {
-  QTest::addColumn<QSize>("size");
-  QTest::newRow("smaller") << QSize(500, 300);
-  QTest::newRow("larger") << QSize(820, 530);
-}
+const int T = Qt::Key_T, R = Qt::Key_R, G = Qt::Key_G, D = Qt::Key_D, Space = Qt::Key_Space;
 
-void StatusDisplayTest::textsFollowAResize() {
-  QFETCH(QSize, size);
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StatusAfterKeys,
+    ::testing::Values(
+        KeysAndLabels{"Start", KeyList{}, QStringList{"X (G)", "FREE (T)", "X (D)", "FREE (R)", worldLine}},
+        KeysAndLabels{"Space", KeyList{Space}, QStringList{"X (G)", "FREE (T)", "X (D)", "FREE (R)", cameraLine}},
+        KeysAndLabels{"T", KeyList{T}, QStringList{"X (G)", "PLANE (T)", "X (D)", "FREE (R)", worldLine}},
+        KeysAndLabels{"TTR", KeyList{T, T, R}, QStringList{"X (G)", "AXIS (T)", "X (D)", "AXIS (R)", worldLine}},
+        KeysAndLabels{"TRGDD_Space", KeyList{T, R, G, D, D, Space},
+                      QStringList{"Y (G)", "PLANE (T)", "Z (D)", "AXIS (R)", cameraLine}},
+        KeysAndLabels{"TTTRRGG_SpaceSpace", KeyList{T, T, T, R, R, G, G, Space, Space},
+                      QStringList{"Z (G)", "FORBIDDEN (T)", "X (D)", "FORBIDDEN (R)", worldLine}}),
+    [](const ::testing::TestParamInfo<KeysAndLabels>& info) { return std::string(info.param.name); });
+
+class StatusAfterAResize : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(StatusAfterAResize, TextsFollowAResize) {
   ViewerSession session;
   session.pressKey(Qt::Key_T);
-  resizeTo(session.viewer(), size);
+  resizeTo(session.viewer(), GetParam());
   session.viewer().updateGL();
   checkFrame(session.viewer(), {"X (G)", "PLANE (T)", "X (D)", "FREE (R)", worldLine});
 }
 
+INSTANTIATE_TEST_SUITE_P(Sizes, StatusAfterAResize, ::testing::Values(QSize(500, 300), QSize(820, 530)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                           return info.index == 0 ? std::string("Smaller") : std::string("Larger");
+                         });
+
 // Each text's place in a rendered frame holds pixels of the foreground colour.
-void StatusDisplayTest::textsReachThePixels() {
+TEST(Status, TextsReachThePixels) {
   ViewerSession session;
   RecordingViewer& viewer = session.viewer();
   resizeTo(viewer, QSize(640, 420));
   const QImage frame = viewer.renderFrame();
   const QColor foreground = viewer.foregroundColor();
   const QFontMetrics metrics{QFont()};
-  QCOMPARE(viewer.lastFrameTexts.size(), 7);
+  ASSERT_EQ(viewer.lastFrameTexts.size(), 7);
 
   for (const DrawnText& text : viewer.lastFrameTexts) {
     // Text stands on its baseline at y, so the glyphs lie above it.
@@ -131,13 +124,15 @@ void StatusDisplayTest::textsReachThePixels() {
         }
       return count;
     };
-    QVERIFY2(countForeground(place) >= 10, qPrintable(text.text));
+    EXPECT_GE(countForeground(place), 10) << text.text.toStdString();
     // Just below the text (clear of the others) there is none: the colour is the text's own.
-    if (text.y == 20 || text.y == viewer.height() - 30) QVERIFY2(countForeground(below) == 0, qPrintable(text.text));
+    if (text.y == 20 || text.y == viewer.height() - 30) {
+      EXPECT_EQ(countForeground(below), 0) << text.text.toStdString();
+    }
   }
 }
 
-void StatusDisplayTest::spiralIsDrawnUnderTheTexts() {
+TEST(Status, SpiralIsDrawnUnderTheTexts) {
   ViewerSession session;
   const QImage frame = session.viewer().renderFrame();
   int reddish = 0;
@@ -146,44 +141,43 @@ void StatusDisplayTest::spiralIsDrawnUnderTheTexts() {
       const QColor c = frame.pixelColor(x, y);
       if (c.red() > 120 && c.green() < 80 && c.blue() < 80) ++reddish;
     }
-  QVERIFY2(reddish > 1000, qPrintable(QString::number(reddish)));
-  QCOMPARE(session.viewer().lastFrameTexts.size(), 7);
+  EXPECT_GT(reddish, 1000);
+  EXPECT_EQ(session.viewer().lastFrameTexts.size(), 7);
 }
 
-void StatusDisplayTest::lightingIsOnAgainAfterDraw_data() {
-  QTest::addColumn<bool>("unlitBefore");
-  QTest::newRow("lit before") << false;
-  QTest::newRow("unlit before") << true;
-}
+class LightingAfterDraw : public ::testing::TestWithParam<bool> {};
 
-void StatusDisplayTest::lightingIsOnAgainAfterDraw() {
-  QFETCH(bool, unlitBefore);
+TEST_P(LightingAfterDraw, LightingIsOnAgainAfterDraw) {
   ViewerSession session;
-  session.viewer().unlitBeforeDraw = unlitBefore;
+  session.viewer().unlitBeforeDraw = GetParam();
   session.viewer().lightingAfterDraw = false;
   session.viewer().updateGL();
-  QVERIFY(session.viewer().lightingAfterDraw);
+  EXPECT_TRUE(session.viewer().lightingAfterDraw);
 }
 
-void StatusDisplayTest::helpWindowListsTheFiveKeys() {
+INSTANTIATE_TEST_SUITE_P(Before, LightingAfterDraw, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("UnlitBefore") : std::string("LitBefore");
+                         });
+
+TEST(Status, HelpWindowListsTheFiveKeys) {
   ViewerSession session;
   Ondrel& viewer = session.viewer();
 
   // init() opened the help window with the demo's five key descriptions.
   auto* help = qobject_cast<ondrel::HelpWindow*>(viewer.helpWidget());
-  QVERIFY(help);
+  ASSERT_TRUE(help);
   // It opens beside the viewer once the viewer is on screen.
-  QTRY_VERIFY(help->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return help->isVisible(); }, 30000));
   const QPair<int, const char*> keys[] = {{Qt::Key_G, "Change translation constraint direction"},
                                           {Qt::Key_D, "Change rotation constraint direction"},
                                           {Qt::Key_Space, "Change constraint reference"},
                                           {Qt::Key_T, "Change translation constraint type"},
                                           {Qt::Key_R, "Change rotation constraint type"}};
   for (const auto& key : keys) {
-    QCOMPARE(viewer.keyDescription(key.first), QString(key.second));
-    QVERIFY2(help->pageText(1).contains(key.second), key.second);
+    EXPECT_EQ(viewer.keyDescription(key.first), QString(key.second));
+    EXPECT_TRUE(help->pageText(1).contains(key.second)) << key.second;
   }
 }
 
-QTEST_MAIN(StatusDisplayTest)
-#include "StatusDisplayTest.moc"
+}  // namespace

@@ -6,8 +6,11 @@ import tellurix
 
 
 def start_session() -> tellurix.Session:
-    """The one place notebook sessions are started."""
-    return tellurix.Session()
+    """The one place notebook sessions are started. An idle engine is kept ready after it,
+    so the session started again when this one ends (a Ctrl-C it did not answer) is warm."""
+    session = tellurix.Session()
+    tellurix.warm_up()
+    return session
 
 
 def drawn_figures(session: tellurix.Session) -> List[tellurix.Picture]:

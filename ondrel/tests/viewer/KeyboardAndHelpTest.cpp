@@ -3,6 +3,7 @@
 
 #include "ondrel/HelpWindow.h"
 #include "ViewerFixture.h"
+#include "Warnings.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_F(ViewerTest, ToggleKeysFlipTheirOptionSignalAndRedraw) {
 // Without quad buffers the library says so and shows stereo through its fallback.
 TEST_F(ViewerTest, StereoKeyWarnsAndFallsBackWhereTheDisplayHasNoQuadBuffers) {
   ASSERT_FALSE(viewer->quadBufferedStereo());
-  WarningCapture warnings;
+  ondrel::testing::Warnings warnings;
   QSignalSpy spy(viewer.get(), SIGNAL(stereoChanged(bool)));
   press(Qt::Key_S);
   EXPECT_TRUE(viewer->displaysInStereo());

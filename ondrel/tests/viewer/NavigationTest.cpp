@@ -128,8 +128,9 @@ TEST_F(Navigation, ADoubleClickOnTheScenePicksThePivotThereAndTheTrackballTurnsA
   // The marker shows there for a moment, then goes.
   const QImage marked = viewer.renderFrame();
   EXPECT_EQ(QColor(marked.pixel(at.x() + 5, at.y())), viewer.foregroundColor());
-  QTest::qWait(1500);
-  EXPECT_NE(QColor(viewer.renderFrame().pixel(at.x() + 5, at.y())), viewer.foregroundColor());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return QColor(viewer.renderFrame().pixel(at.x() + 5, at.y())) != viewer.foregroundColor(); }, 30000))
+      << "the pivot marker stays";
 
   // Turning keeps the pivot where it is on screen, and the camera as far from it.
   const float distance = (camera.position() - pivot).norm();

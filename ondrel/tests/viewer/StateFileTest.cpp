@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "ViewerFixture.h"
+#include "Warnings.h"
 
 using ondrel::Quaternion;
 using ondrel::Vec;
@@ -44,7 +45,7 @@ TEST_F(StateFileTest, ClosingSavesThePoseAndOptionsAndTheNextRunRestoresThem) {
 }
 
 TEST_F(StateFileTest, AMissingFileIsNormalAndSilent) {
-  WarningCapture warnings;
+  ondrel::testing::Warnings warnings;
   EXPECT_FALSE(viewer->restoreStateFromFile());
   EXPECT_TRUE(warnings.messages.isEmpty());
 }
@@ -60,7 +61,7 @@ TEST_F(StateFileTest, ADamagedFileWarnsOnceAndKeepsTheDefaults) {
 
     auto next = secondViewer();
     const Vec defaultPosition = next->camera()->position();
-    WarningCapture warnings;
+    ondrel::testing::Warnings warnings;
     EXPECT_FALSE(next->restoreStateFromFile());
     ASSERT_EQ(warnings.messages.size(), 1) << content.toStdString();
     EXPECT_TRUE(warnings.messages[0].contains(".statefile.ondrel"));
@@ -78,14 +79,14 @@ TEST_F(StateFileTest, SavingReplacesTheWholeFileAndLeavesNothingElse) {
   ASSERT_TRUE(viewer->saveStateToFile());
   EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), before);
   auto next = secondViewer();
-  WarningCapture warnings;
+  ondrel::testing::Warnings warnings;
   EXPECT_TRUE(next->restoreStateFromFile());
   EXPECT_TRUE(warnings.messages.isEmpty());
 }
 
 TEST_F(StateFileTest, AnUnwritablePlaceWarnsAndKeepsGoing) {
   viewer->setStateFileName(QStringLiteral("no-such-folder/state.ondrel"));
-  WarningCapture warnings;
+  ondrel::testing::Warnings warnings;
   EXPECT_FALSE(viewer->saveStateToFile());
   EXPECT_EQ(warnings.messages.size(), 1);
 }
@@ -93,7 +94,7 @@ TEST_F(StateFileTest, AnUnwritablePlaceWarnsAndKeepsGoing) {
 // Closing tries once, and says where and why; the destructor does not try again.
 TEST_F(StateFileTest, AnUnwritablePlaceIsWarnedAboutOnceOnCloseWithTheFullPath) {
   viewer->setStateFileName(QStringLiteral("no-such-folder/state.ondrel"));
-  WarningCapture warnings;
+  ondrel::testing::Warnings warnings;
   viewer->close();
   viewer.reset();
   ASSERT_EQ(warnings.messages.size(), 1);

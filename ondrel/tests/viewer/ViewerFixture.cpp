@@ -3,22 +3,6 @@
 #include "ReadyViewer.h"
 #include "UserInput.h"
 
-namespace {
-WarningCapture* activeCapture = nullptr;
-}
-
-WarningCapture::WarningCapture() {
-  activeCapture = this;
-  _previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (activeCapture && type == QtWarningMsg) activeCapture->messages << text;
-  });
-}
-
-WarningCapture::~WarningCapture() {
-  qInstallMessageHandler(_previous);
-  activeCapture = nullptr;
-}
-
 void ViewerTest::SetUp() {
   viewer = std::make_unique<CountingViewer>();
   viewer->setWindowTitle("viewer test");

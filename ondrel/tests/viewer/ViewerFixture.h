@@ -26,17 +26,6 @@ protected:
   void quickSketch() override { ++sketches; }
 };
 
-// Messages sent through qWarning while it lives.
-class WarningCapture {
-public:
-  WarningCapture();
-  ~WarningCapture();
-  QStringList messages;
-
-private:
-  QtMessageHandler _previous;
-};
-
 class ViewerTest : public ::testing::Test {
 protected:
   void SetUp() override;

@@ -1,0 +1,12 @@
+/* The idle engines setting: how many local engines wait ready for this process's next
+   open(), and a call that starts them at once. */
+#ifndef TELLURIX_IDLE_ENGINES_H
+#define TELLURIX_IDLE_ENGINES_H
+
+#include <Python.h>
+
+PyObject *tellurix_idle_engines(PyObject *self, PyObject *args);
+PyObject *tellurix_set_idle_engines(PyObject *self, PyObject *args);
+PyObject *tellurix_warm_up(PyObject *self, PyObject *args);
+
+#endif
