@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ondrel/Camera.h"
+#include "TenKeyPath.h"
 #include "ondrel/CameraPath.h"
 
 namespace {
@@ -21,14 +22,8 @@ double medianOf(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
-ondrel::CameraPath tenKeyPath() {
-  ondrel::CameraPath path;
-  for (int i = 0; i < 10; ++i) {
-    const double a = i * 0.6;
-    path.addKey({ondrel::Vec(float(3 * std::cos(a)), float(0.2 * i), float(3 * std::sin(a))),
-                 ondrel::Quaternion(ondrel::Vec(0, 1, 0), -a)});
-  }
-  path.setLooped(true);
+ondrel::CameraPath spreadTenKeyPath() {
+  ondrel::CameraPath path = tenKeyPath();
   path.spreadTimesByDistance(40.0);
   return path;
 }
@@ -36,7 +31,7 @@ ondrel::CameraPath tenKeyPath() {
 }  // namespace
 
 int main() {
-  const ondrel::CameraPath path = tenKeyPath();
+  const ondrel::CameraPath path = spreadTenKeyPath();
   volatile float sink = 0;
   std::vector<double> pathRuns;
   for (int run = 0; run < 51; ++run) {

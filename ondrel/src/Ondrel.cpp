@@ -13,8 +13,10 @@
 #include <cmath>
 #include <iterator>
 
+#include "GizmoWidget.h"
 #include "ondrel/CameraAnimator.h"
 #include "ondrel/HelpWindow.h"
+#include "ondrel/SnapshotTiles.h"
 
 using ondrel::Camera;
 
@@ -25,10 +27,20 @@ Ondrel::Ondrel(QWidget* parent, const QOpenGLWidget* shareWidget, Qt::WindowFlag
   setUpdateBehavior(QOpenGLWidget::PartialUpdate);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
+  _gizmo = new ondrel::GizmoWidget(
+      this, [this] { return _camera->orientation(); }, [this](ondrel::StandardView view) { showStandardView(view); });
+  _messageTimer.setSingleShot(true);
+  connect(&_messageTimer, &QTimer::timeout, this, [this] {
+    updateGL();
+    scheduleMessageFrame();
+  });
 }
 
 Ondrel::~Ondrel() {
-  if (_stage == Stage::Ready) saveStateToFile();
+  if (_stage != Stage::Ready) return;
+  // Going away: the save says nothing in the window.
+  _stage = Stage::SavedOnClose;
+  saveStateToFile();
 }
 
 QSize Ondrel::sizeHint() const { return {600, 400}; }
@@ -76,7 +88,13 @@ bool Ondrel::quadBufferedStereo() const {
 void Ondrel::setStereoDisplay(bool stereo) {
   // Said every time, also when the fallback takes over, so the user knows why it is no
   // quad-buffered stereo.
-  if (stereo && !quadBufferedStereo()) qWarning("Stereo not supported on this display");
+  if (stereo && !quadBufferedStereo()) {
+    qWarning("Stereo not supported on this display");
+    showMessage(_stereoFallback == StereoFallback::Anaglyph
+                    ? tr("Stereo not supported on this display: shown as a red-cyan anaglyph")
+                    : tr("Stereo not supported on this display: shown side by side"),
+                4000);
+  }
   if (stereo == _stereo) return;
   _stereo = stereo;
   emit stereoChanged(stereo);
@@ -218,25 +236,29 @@ void Ondrel::preDraw() {
     // With quad buffers each eye has a framebuffer of its own, bound before paintGL(), and
     // clears all of it. Where both eyes share one buffer, the first clears all of it and the
     // second only depth.
-    if (!quadBufferedStereo()) {
+    if (!usesQuadBuffers()) {
       if (!left) clear = GL_DEPTH_BUFFER_BIT;
       if (_stereoFallback == StereoFallback::Anaglyph) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       } else {
-        const QSize device = deviceSize();
-        const GLint half = device.width() / 2;
-        glViewport(left ? 0 : half, 0, half, device.height());
+        const QSize frame = frameSize();
+        const int half = frame.width() / 2;
+        setViewRegion(QRect(left ? 0 : half, 0, half, frame.height()));
       }
     }
   }
-  glClearColor(_backgroundColor.redF(), _backgroundColor.greenF(), _backgroundColor.blueF(), 1.0f);
+  // A snapshot may leave the background out: alpha 0 where nothing is drawn.
+  const float alpha = _snapshotTile && _transparentSnapshotBackground ? 0.0f : 1.0f;
+  glClearColor(_backgroundColor.redF() * alpha, _backgroundColor.greenF() * alpha, _backgroundColor.blueF() * alpha,
+               alpha);
   glClear(clear);
   // Anaglyph: the left eye writes red, the right eye green and blue.
-  if (_eyeDrawn != Camera::Eye::Mono && !quadBufferedStereo() && _stereoFallback == StereoFallback::Anaglyph) {
+  if (_eyeDrawn != Camera::Eye::Mono && !usesQuadBuffers() && _stereoFallback == StereoFallback::Anaglyph) {
     const GLboolean left = _eyeDrawn == Camera::Eye::Left;
     glColorMask(left, !left, !left, GL_TRUE);
   }
   _camera->loadMatrices(_eyeDrawn);
+  narrowProjection();
 }
 
 void Ondrel::postDraw() {
@@ -258,21 +280,47 @@ void Ondrel::drawView(Camera::Eye eye) {
 }
 
 void Ondrel::drawFrame() {
-  const bool sideBySide = _stereo && !quadBufferedStereo() && _stereoFallback == StereoFallback::SideBySide;
+  const bool sideBySide = _stereo && !usesQuadBuffers() && _stereoFallback == StereoFallback::SideBySide;
   // Each half of a side-by-side frame is a view of its own width.
   _camera->setScreenWidthAndHeight(sideBySide ? width() / 2 : width(), height());
   // The framebuffer is in device pixels, the camera in widget pixels.
-  const QSize device = deviceSize();
-  glViewport(0, 0, device.width(), device.height());
+  const QRect whole(QPoint(0, 0), frameSize());
+  setViewRegion(whole);
   if (_stereo) {
     drawView(Camera::Eye::Left);
     drawView(Camera::Eye::Right);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, device.width(), device.height());
+    setViewRegion(whole);
     _camera->setScreenWidthAndHeight(width(), height());
   } else {
     drawView(Camera::Eye::Mono);
   }
+}
+
+void Ondrel::setViewRegion(const QRect& region) {
+  _narrowing = bool(_snapshotTile);
+  if (!_narrowing) {
+    glViewport(region.x(), region.y(), region.width(), region.height());
+    return;
+  }
+  // The tile in the same pixels as region, y up; the viewport is the part of region in it.
+  const QRect& tile = _snapshotTile->tile;
+  const QRect tileUp(tile.x(), _snapshotTile->picture.height() - tile.y() - tile.height(), tile.width(), tile.height());
+  const QRect part = region & tileUp;
+  _viewNarrowing = ondrel::SnapshotTiles::narrowing(region, part);
+  glViewport(part.x() - tileUp.x(), part.y() - tileUp.y(), part.width(), part.height());
+}
+
+void Ondrel::narrowProjection() const {
+  if (!_narrowing) return;
+  GLint mode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glMatrixMode(GL_PROJECTION);
+  double projection[16];
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glLoadMatrixd(_viewNarrowing.data());
+  glMultMatrixd(projection);
+  glMatrixMode(GLenum(mode));
 }
 
 void Ondrel::paintGL() {
@@ -352,44 +400,12 @@ void Ondrel::closeEvent(QCloseEvent* event) {
   // Saved here while the window still exists; the destructor saves only if no close came
   // (a failed save has said why once already).
   if (isReady()) {
-    saveStateToFile();
+    // Set first: a window that closes has no room for the save's message.
     _stage = Stage::SavedOnClose;
+    saveStateToFile();
   }
   // The help window belongs to its viewer: the program ends with the viewer, not with
   // whichever window is left.
   if (_helpWindow) _helpWindow->close();
   QOpenGLWidget::closeEvent(event);
-}
-
-bool Ondrel::saveSnapshot(const QString& fileName) {
-  const QImage image = renderFrame();
-  if (image.isNull() || !image.save(fileName)) {
-    qWarning("Ondrel: cannot save a snapshot to %s", qPrintable(QFileInfo(fileName).absoluteFilePath()));
-    return false;
-  }
-  return true;
-}
-
-void Ondrel::saveNumberedSnapshot() {
-  QString program = QCoreApplication::applicationName();
-  if (program.isEmpty()) program = QStringLiteral("ondrel");
-  for (int n = 0; n < 10000; ++n) {
-    const QString name = QStringLiteral("%1-%2.png").arg(program).arg(n, 4, 10, QLatin1Char('0'));
-    if (QFileInfo::exists(name)) continue;
-    if (saveSnapshot(name)) qInfo("Snapshot saved to %s", qPrintable(QFileInfo(name).absoluteFilePath()));
-    return;
-  }
-  qWarning("Ondrel: no free snapshot name left in %s", qPrintable(QDir::currentPath()));
-}
-
-QImage Ondrel::renderFrame() {
-  // A fresh frame, drawn into the framebuffer object and read at its size in device pixels;
-  // the window shows that frame when Qt next composes it.
-  _drawnAhead.reset();
-  const QImage frame = grabFramebuffer();
-  if (isReady()) {
-    _drawnAhead = drawTarget();
-    update();
-  }
-  return frame;
 }

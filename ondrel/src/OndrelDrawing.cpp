@@ -13,7 +13,7 @@
 
 void Ondrel::drawText(int x, int y, const QString& text, const QFont& font) {
   if (!_queueingText) {
-    ondrel::drawOverlayText(text, font, QPoint(x, y), deviceSize(), devicePixelRatioF());
+    ondrel::drawOverlayText(text, font, QPoint(x, y), {frameSize(), framePixelRatio(), frameTile()});
     return;
   }
   // Drawn at the end of the view, over whatever the scene and the overlays put here later.
@@ -28,31 +28,16 @@ void Ondrel::drawQueuedText() {
   glGetFloatv(GL_CURRENT_COLOR, colour);
   for (const QueuedText& queued : _queuedText) {
     glColor4fv(queued.colour);
-    ondrel::drawOverlayText(queued.text, queued.font, queued.origin, deviceSize(), devicePixelRatioF());
+    ondrel::drawOverlayText(queued.text, queued.font, queued.origin, {frameSize(), framePixelRatio(), frameTile()});
   }
   glColor4fv(colour);
   _queuedText.clear();
 }
 
-std::optional<QPoint> Ondrel::freeCornerFor(const QString& text, const QFont& font) const {
-  const QFontMetrics metrics(font);
-  const QRect box = metrics.boundingRect(text);
-  const QRect window = rect();
-  constexpr int margin = 10;
-  // Top right first, where the frame time always was; then the other corners.
-  const QPoint corners[] = {{width() - box.width() - margin, 20},
-                            {width() - box.width() - margin, height() - margin},
-                            {margin, 20},
-                            {margin, height() - margin}};
-  for (const QPoint& origin : corners) {
-    const QRect where = box.translated(origin).adjusted(-2, -2, 2, 2);
-    if (!window.contains(where)) continue;
-    const bool covers = std::any_of(_queuedText.begin(), _queuedText.end(), [&](const QueuedText& t) {
-      return QFontMetrics(t.font).boundingRect(t.text).translated(t.origin).intersects(where);
-    });
-    if (!covers) return origin;
-  }
-  return std::nullopt;
+ondrel::OverlayLayout Ondrel::layoutOfQueuedText() const {
+  ondrel::OverlayLayout layout(size());
+  for (const QueuedText& t : _queuedText) layout.occupy(QFontMetrics(t.font).boundingRect(t.text).translated(t.origin));
+  return layout;
 }
 
 void Ondrel::qglColor(const QColor& color) const { glColor4f(color.redF(), color.greenF(), color.blueF(), color.alphaF()); }
@@ -66,6 +51,7 @@ void Ondrel::startScreenCoordinatesSystem(bool upward) const {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
+  narrowProjection();
   if (upward)
     glOrtho(0, width(), 0, height(), 0.0, -1.0);
   else
@@ -84,19 +70,26 @@ void Ondrel::stopScreenCoordinatesSystem() const {
 
 void Ondrel::drawOverlays() {
   const bool pivotShown = _pivotMarkerShown;
-  if (!_axisIsDrawn && !_gridIsDrawn && !_fpsIsDisplayed && !pivotShown) return;
+  const bool messageShown = _message.isShown() && !_messagesHidden;
+  // The gizmo is a widget over the window, placed by the frames on screen, not in snapshots.
+  const bool placingGizmo = !_snapshotTile;
+  if (!_axisIsDrawn && !_gridIsDrawn && !_fpsIsDisplayed && !pivotShown && !messageShown && !placingGizmo) return;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   if (_axisIsDrawn) ondrel::drawAxis(sceneRadius());
   if (_gridIsDrawn) ondrel::drawGrid(sceneRadius());
   glPopMatrix();
-  if (_fpsIsDisplayed) displayFPS();
+  // The program's text first, then each overlay where nothing placed before it is.
+  ondrel::OverlayLayout layout = layoutOfQueuedText();
+  if (_fpsIsDisplayed) displayFPS(layout);
+  if (placingGizmo) placeGizmo(layout);
+  if (messageShown) drawMessage(layout);
   if (pivotShown) drawPivotMarker();
   glPopAttrib();
 }
 
-void Ondrel::displayFPS() {
+void Ondrel::displayFPS(ondrel::OverlayLayout& layout) {
   glDisable(GL_LIGHTING);
   qglColor(foregroundColor());
   // What the last frames cost, which a viewer that draws on demand can still tell; in a
@@ -105,7 +98,98 @@ void Ondrel::displayFPS() {
                            .arg(frameMilliseconds(), 0, 'f', 1)
                            .arg(double(currentFPS()), 0, 'f', 0);
   const QFont font;
-  if (const std::optional<QPoint> at = freeCornerFor(text, font)) drawText(at->x(), at->y(), text, font);
+  const QRect box = QFontMetrics(font).boundingRect(text);
+  constexpr int margin = ondrel::OverlayLayout::margin;
+  // Baselines: top right first, where the frame time always was; then the other corners.
+  const QPoint origins[] = {{width() - box.width() - margin, 20},
+                            {width() - box.width() - margin, height() - margin},
+                            {margin, 20},
+                            {margin, height() - margin}};
+  std::vector<QRect> places;
+  for (const QPoint& origin : origins) places.push_back(box.translated(origin).adjusted(-2, -2, 2, 2));
+  if (const std::optional<QRect> at = layout.takeFirstFree(places)) {
+    const QPoint origin = origins[std::find(places.begin(), places.end(), *at) - places.begin()];
+    drawText(origin.x(), origin.y(), text, font);
+  }
+}
+
+void Ondrel::drawMessage(ondrel::OverlayLayout& layout) {
+  const QString text = _message.text();
+  const QFont font;
+  const QRect box = QFontMetrics(font).boundingRect(text);
+  constexpr int margin = ondrel::OverlayLayout::margin, padding = 4;
+  // Bottom centre, out of the way of the scene's middle; else at the bottom right, clear of a
+  // gizmo at the bottom left; else top centre.
+  const int x = (width() - box.width()) / 2 - box.left();
+  const int right = width() - margin - padding - box.right() - 1;
+  const int bottom = height() - margin - padding - box.bottom();
+  const QPoint origins[] = {{x, bottom}, {right, bottom}, {x, margin + padding - box.top()}};
+  std::vector<QRect> places;
+  for (const QPoint& origin : origins) places.push_back(box.translated(origin).adjusted(-padding, -padding, padding, padding));
+  const std::optional<QRect> at = layout.takeFirstFree(places);
+  if (!at) return;
+  const QPoint origin = origins[std::find(places.begin(), places.end(), *at) - places.begin()];
+  const float opacity = float(_message.opacity());
+  // A backing of the background colour keeps the text readable over any scene.
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(_backgroundColor.redF(), _backgroundColor.greenF(), _backgroundColor.blueF(), 0.75f * opacity);
+  startScreenCoordinatesSystem();
+  glRecti(at->left(), at->top(), at->right() + 1, at->bottom() + 1);
+  stopScreenCoordinatesSystem();
+  glColor4f(_foregroundColor.redF(), _foregroundColor.greenF(), _foregroundColor.blueF(), opacity);
+  drawText(origin.x(), origin.y(), text, font);
+}
+
+void Ondrel::placeGizmo(ondrel::OverlayLayout& layout) {
+  std::optional<QRect> place;
+  if (_gizmoShown) {
+    const std::vector<QRect> corners = layout.corners(QSize(ondrel::OrientationGizmo::size, ondrel::OrientationGizmo::size));
+    // Bottom left first, out of the way of the frame time and a program's title line.
+    place = layout.takeFirstFree({corners[3], corners[1], corners[2], corners[0]});
+  }
+  const bool moves = place ? (_gizmo->isHidden() || _gizmo->geometry() != *place) : !_gizmo->isHidden();
+  // Widgets are not moved in the middle of a paint: once the frame is done.
+  if (moves) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, place] {
+          if (!place) {
+            _gizmo->hide();
+            return;
+          }
+          _gizmo->setGeometry(*place);
+          _gizmo->show();
+        },
+        Qt::QueuedConnection);
+  } else if (place) {
+    _gizmo->update();  // the camera may have turned
+  }
+}
+
+void Ondrel::setOrientationGizmoShown(bool shown) {
+  _gizmoShown = shown;
+  updateGL();
+}
+
+void Ondrel::showMessage(const QString& text, int milliseconds) {
+  _message.show(text, milliseconds);
+  scheduleMessageFrame();
+  updateGL();
+}
+
+void Ondrel::scheduleMessageFrame() {
+  if (!_message.isShown()) {
+    _messageTimer.stop();
+    return;
+  }
+  // Still until the fade, then a frame every few hundredths of a second until it is gone.
+  constexpr int fadeFrameMilliseconds = 40;
+  const int wait = _message.millisecondsBeforeFade();
+  _messageTimer.start(wait > 0 ? wait : fadeFrameMilliseconds);
 }
 
 void Ondrel::drawPivotMarker() {
@@ -115,7 +199,7 @@ void Ondrel::drawPivotMarker() {
   glDisable(GL_DEPTH_TEST);
   qglColor(foregroundColor());
   // Two widget pixels wide, as thick on a dense screen as on any other.
-  glLineWidth(2.0f * float(devicePixelRatioF()));
+  glLineWidth(2.0f * float(framePixelRatio()));
   startScreenCoordinatesSystem();
   glBegin(GL_LINES);
   glVertex2f(at.x - 8.0f, at.y);

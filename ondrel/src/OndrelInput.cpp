@@ -76,6 +76,8 @@ const std::vector<KeyBinding>& libraryKeys() {
        [](Ondrel& v, int i) { v.deletePath(i + 1); }, Qt::Key_F12},
       {Qt::Key_P, Qt::ControlModifier, "Saves a snapshot of the view as %1-NNNN.png",
        single([](Ondrel& v) { v.saveNumberedSnapshot(); })},
+      {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier, "Saves a snapshot at 4× the window's size as %1-NNNN.png",
+       single([](Ondrel& v) { v.saveNumberedSnapshot(4.0); })},
       {Qt::Key_Return, Qt::AltModifier, "Toggles full screen display", single([](Ondrel& v) { v.toggleFullScreen(); })},
       {Qt::Key_Escape, Qt::NoModifier, "Closes the window", single([](Ondrel& v) { v.window()->close(); })},
   };

@@ -90,7 +90,10 @@ bool Ondrel::savePathFrames(int number, const QString& folder, int framesPerSeco
     _camera->setPosition(pose.position);
     _camera->setOrientation(pose.orientation);
     const QString name = QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(i, 5, 10, QLatin1Char('0')));
+    // The pictures are the path's, without the window's messages.
+    _messagesHidden = true;
     const QImage frame = renderFrame();
+    _messagesHidden = false;
     saved = !frame.isNull() && frame.save(name);
     if (!saved) qWarning("Ondrel: cannot save the path frame %s", qPrintable(QFileInfo(name).absoluteFilePath()));
   }

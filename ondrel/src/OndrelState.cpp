@@ -40,7 +40,12 @@ bool Ondrel::saveStateToFile() {
   if (!file.open(QIODevice::WriteOnly) || file.write(state.toText().toUtf8()) < 0 || !file.commit()) {
     qWarning("Ondrel: cannot save the viewer state to %s (%s)",
              qPrintable(QFileInfo(file.fileName()).absoluteFilePath()), qPrintable(file.errorString()));
+    // The window has room for the file's name; the console has the whole path.
+    if (_stage == Stage::Ready)
+      showMessage(tr("Cannot save the viewer state to %1").arg(QFileInfo(file.fileName()).fileName()), 5000);
     return false;
   }
+  // Said in the window while it is open; a save on closing has nobody to tell.
+  if (_stage == Stage::Ready) showMessage(tr("Viewer state saved to %1").arg(QFileInfo(file.fileName()).fileName()));
   return true;
 }

@@ -47,7 +47,7 @@ QImage rasterise(const QString& text, const QFont& font, QPoint origin, double r
 
 }  // namespace
 
-void drawOverlayText(const QString& text, const QFont& font, QPoint origin, QSize deviceSize, double ratio) {
+void drawOverlayText(const QString& text, const QFont& font, QPoint origin, const OverlayTarget& target) {
   GLint renderMode = GL_RENDER;
   glGetIntegerv(GL_RENDER_MODE, &renderMode);
   if (text.isEmpty() || renderMode != GL_RENDER) return;
@@ -55,7 +55,7 @@ void drawOverlayText(const QString& text, const QFont& font, QPoint origin, QSiz
   GLfloat colour[4];
   glGetFloatv(GL_CURRENT_COLOR, colour);
   QPoint topLeft;
-  const QImage picture = rasterise(text, font, origin, ratio, &topLeft);
+  const QImage picture = rasterise(text, font, origin, target.ratio, &topLeft);
   if (picture.isNull()) return;
 
   QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
@@ -86,16 +86,17 @@ void drawOverlayText(const QString& text, const QFont& font, QPoint origin, QSiz
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glColor4f(colour[0] * colour[3], colour[1] * colour[3], colour[2] * colour[3], colour[3]);
 
-  // The whole framebuffer, one unit a device pixel, y down: whole window positions, like a
-  // QPainter's, whatever viewport an eye of a stereo frame uses.
-  glViewport(0, 0, deviceSize.width(), deviceSize.height());
+  // The whole framebuffer, one unit a frame pixel, y down: whole window positions, like a
+  // QPainter's, whatever viewport an eye of a stereo frame uses; a tile shows its part.
+  const QRect& tile = target.tile;
+  glViewport(0, 0, tile.width(), tile.height());
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
   glLoadIdentity();
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glOrtho(0, deviceSize.width(), deviceSize.height(), 0, -1, 1);
+  glOrtho(tile.left(), tile.left() + tile.width(), tile.top() + tile.height(), tile.top(), -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();

@@ -5,14 +5,23 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 namespace ondrel {
 
-// Draws text with its baseline starting at origin (widget pixels, y down) into a framebuffer of
-// deviceSize pixels that holds a widget of ratio device pixels per widget pixel, in the current
-// OpenGL colour. Draws nothing outside GL_RENDER mode (picking and feedback see no text).
-void drawOverlayText(const QString& text, const QFont& font, QPoint origin, QSize deviceSize, double ratio);
+// Where overlay text goes: a frame of frame pixels showing a widget at ratio frame pixels per
+// widget pixel, of which the framebuffer bound holds the part tile (frame pixels, y down): all
+// of it on screen, one tile of a large snapshot.
+struct OverlayTarget {
+  QSize frame;
+  double ratio;
+  QRect tile;
+};
+
+// Draws text with its baseline starting at origin (widget pixels, y down) into target, in the
+// current OpenGL colour. Draws nothing outside GL_RENDER mode (picking and feedback see no text).
+void drawOverlayText(const QString& text, const QFont& font, QPoint origin, const OverlayTarget& target);
 
 }  // namespace ondrel

@@ -12,17 +12,21 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <GL/gl.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 #include <optional>
 
 #include "Camera.h"
 #include "Drawing.h"
+#include "FadingMessage.h"
 #include "FrameTimeMeter.h"
 #include "ManipulatedFrame.h"
+#include "OverlayLayout.h"
 #include "StandardView.h"
 #include "Vec.h"
 
@@ -99,6 +103,14 @@ public:
   /// Sets the colour the window is cleared with; shown from the next frame.
   void setBackgroundColor(const QColor& color) { _backgroundColor = color; }
 
+  /// Shows text over the view for milliseconds, then fades it out: at the bottom centre, else at
+  /// the bottom right or the top centre, wherever it covers neither the program's text nor the
+  /// library's overlays (left out when there is no such place). A new message replaces the one shown; an empty text removes it.
+  /// Snapshots leave it out.
+  void showMessage(const QString& text, int milliseconds = 2500);
+  /// The message shown now, empty for none.
+  QString message() const { return _message.isShown() ? _message.text() : QString(); }
+
   /// Text at pixel (x, y), x from the left edge and y down from the top (the baseline), in the
   /// current colour; drawn at the screen's own resolution, so it stays sharp when scaled.
   virtual void drawText(int x, int y, const QString& text, const QFont& font = QFont());
@@ -158,6 +170,22 @@ public:
   /// Writes the current frame as an image, PNG or JPEG by the name's extension; false (with a
   /// warning) when it cannot.
   bool saveSnapshot(const QString& fileName);
+  /// Writes the view drawn at scale times the framebuffer's size (device pixels), off screen and
+  /// in tiles where that is beyond what OpenGL draws at once; with a transparent background
+  /// where transparentSnapshotBackground() says so (PNG keeps it). Messages are left out. False
+  /// (with a warning) for a scale of 0 or less, a picture of more than maxSnapshotPixels, or a
+  /// file that cannot be written.
+  bool saveSnapshot(const QString& fileName, qreal scale);
+  /// The largest picture saveSnapshot(fileName, scale) draws, in pixels (a gibibyte of RGBA).
+  static constexpr qint64 maxSnapshotPixels = qint64(1) << 28;
+  /// Whether scaled snapshots leave the background transparent (alpha 0 where nothing is drawn).
+  bool transparentSnapshotBackground() const { return _transparentSnapshotBackground; }
+  /// Makes scaled snapshots leave the background transparent, or fill it with the background colour.
+  void setTransparentSnapshotBackground(bool transparent) { _transparentSnapshotBackground = transparent; }
+  /// The largest side of a tile a scaled snapshot is drawn in, 0 for the largest OpenGL allows.
+  int snapshotTileSize() const { return _snapshotTileSize; }
+  /// Sets the largest side of a snapshot's tiles (less memory, more tiles); 0 for OpenGL's limit.
+  void setSnapshotTileSize(int pixels) { _snapshotTileSize = pixels > 0 ? pixels : 0; }
   /// The world point drawn at pixel (window coordinates, y down) in the frame last drawn, read
   /// from its depth buffer; nothing when the background is there.
   std::optional<ondrel::Vec> pointUnderPixel(const QPoint& pixel);
@@ -177,6 +205,14 @@ public:
   virtual void select(const QPoint& point);
   /// The name select() found last, -1 for none.
   int selectedName() const { return _selectedName; }
+
+  /// Whether the orientation gizmo is shown: the world axes as the camera sees them, in the
+  /// first corner (bottom left, bottom right, top left, top right) where it covers neither the
+  /// program's text nor the frame time, and left out where there is none. A click on an axis
+  /// end shows the view from there. On by default.
+  bool orientationGizmoIsShown() const { return _gizmoShown; }
+  /// Shows or hides the orientation gizmo, and redraws.
+  void setOrientationGizmoShown(bool shown);
 
   /// Views, projections and camera paths (OndrelNavigation.cpp).
   /// Flies the camera in about 0.3 s to the whole scene seen from one side.
@@ -234,8 +270,9 @@ public slots:
   virtual void help();
   /// Frames the whole scene and makes its centre the pivot again: the way back from a lost view.
   void fitScene();
-  /// Saves a snapshot as `<program>-NNNN.png` in the working directory, never over an older one.
-  void saveNumberedSnapshot();
+  /// Saves a snapshot as `<program>-NNNN.png` in the working directory, never over an older one,
+  /// at scale times the window's size.
+  void saveNumberedSnapshot(qreal scale = 1.0);
   /// Emits animateNeeded(), for whoever drives an animation of the scene.
   virtual void animate() { emit animateNeeded(); }
   /// Redraws now, once init() has run.
@@ -317,6 +354,19 @@ private:
     bool operator==(const DrawTarget& other) const { return framebuffer == other.framebuffer && size == other.size; }
   };
   DrawTarget drawTarget() const;
+  // The picture a frame is drawn for: the framebuffer on screen, or the whole of a scaled
+  // snapshot of which one tile (its pixels, y down) is drawn now.
+  QSize frameSize() const { return _snapshotTile ? _snapshotTile->picture : deviceSize(); }
+  double framePixelRatio() const { return _snapshotTile ? _snapshotTile->ratio : devicePixelRatioF(); }
+  QRect frameTile() const { return _snapshotTile ? _snapshotTile->tile : QRect(QPoint(0, 0), deviceSize()); }
+  // Draws the next view over region (frame pixels, y up): the viewport, and for a tile the
+  // part of region inside it.
+  void setViewRegion(const QRect& region);
+  // Narrows the projection loaded to the part of the view the tile holds.
+  void narrowProjection() const;
+  bool usesQuadBuffers() const { return !_snapshotTile && quadBufferedStereo(); }
+  QImage renderPicture(qreal scale);
+  int largestSnapshotTile() const;
   // One frame, timed, then drawFinished().
   void paintFrame();
   void setUpOpenGLState();
@@ -324,7 +374,7 @@ private:
   void warnIfNotSharing() const;
   void drawFrame();
   void drawOverlays();
-  void displayFPS();
+  void displayFPS(ondrel::OverlayLayout& layout);
   /// Text given to drawText() while a view is drawn waits for the end of the view and is then
   /// drawn over everything, the library's overlays included.
   struct QueuedText {
@@ -334,9 +384,13 @@ private:
     float colour[4];
   };
   void drawQueuedText();
-  /// Where a line of the library's own text goes: the first window corner where it covers none
-  /// of the program's text; nothing when no corner is free.
-  std::optional<QPoint> freeCornerFor(const QString& text, const QFont& font) const;
+  // The window with the text queued so far taken: where the library's overlays may go.
+  ondrel::OverlayLayout layoutOfQueuedText() const;
+  void drawMessage(ondrel::OverlayLayout& layout);
+  // Finds the gizmo its corner in this frame, and moves it there once the frame is drawn.
+  void placeGizmo(ondrel::OverlayLayout& layout);
+  // Redraws when the message starts to fade, through its fade, and once it is gone.
+  void scheduleMessageFrame();
   std::vector<QueuedText> _queuedText;
   bool _queueingText{};
   void drawPivotMarker();
@@ -377,6 +431,23 @@ private:
   // With quad buffers, the left eye's drawing time until the right eye's is added.
   qint64 _leftEyeNanoseconds{};
   std::unique_ptr<ondrel::CameraAnimator> _animator;
+  struct SnapshotTile {
+    QSize picture;
+    double ratio;
+    QRect tile;
+  };
+  std::optional<SnapshotTile> _snapshotTile;
+  std::array<double, 16> _viewNarrowing{};
+  bool _narrowing{};
+  bool _transparentSnapshotBackground{};
+  int _snapshotTileSize{};
+  bool _gizmoShown{true};
+  // A child widget painted over the frame; owned by Qt as this widget's child.
+  QWidget* _gizmo{};
+  ondrel::FadingMessage _message;
+  QTimer _messageTimer;
+  // Set while a snapshot is drawn: messages are for the user, not for the picture.
+  bool _messagesHidden{};
   /// The path being played, 0 for none.
   int _playingPath{};
 };

@@ -1,0 +1,36 @@
+// The orientation gizmo on screen: a small transparent child of the viewer, painted with
+// QPainter over its frame, that shows the world axes as the camera sees them. A click on an
+// axis end asks for the view from there; every other mouse event goes on to the viewer.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "ondrel/Quaternion.h"
+#include "ondrel/StandardView.h"
+
+namespace ondrel {
+
+class GizmoWidget : public QWidget {
+public:
+  GizmoWidget(QWidget* viewer, std::function<Quaternion()> orientation, std::function<void(StandardView)> pick);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+  QPointF centre() const { return QPointF(width() / 2.0, height() / 2.0); }
+
+  std::function<Quaternion()> _orientation;
+  std::function<void(StandardView)> _pick;
+  // The axis end a press landed on, until its release.
+  std::optional<StandardView> _pressed;
+};
+
+}  // namespace ondrel
