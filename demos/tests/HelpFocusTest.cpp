@@ -31,9 +31,10 @@ QString xdotool(const QStringList& args, int timeoutMs = 10000) {
   return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// The window of that exact title once it is on screen; empty when none comes.
+// The window of that exact title once it is on screen; empty when none comes. A demo starting
+// on a busy machine (a software renderer, tests running beside it) can take many seconds.
 QString visibleWindow(const QString& title) {
-  return xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, 15000).section('\n', 0, 0);
+  return xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, 60000).section('\n', 0, 0);
 }
 
 // A window's rectangle on screen with the window manager's frame around it.
