@@ -68,15 +68,16 @@ def child_pids(pid):
     """Direct children of pid, as the kernel lists them."""
     children = []
     task_dir = f"/proc/{pid}/task"
+    # A task that ends while it is read gives ENOENT or ESRCH: it has no children then.
     try:
         tasks = os.listdir(task_dir)
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):
         return children
     for task in tasks:
         try:
             with open(f"{task_dir}/{task}/children") as listing:
                 children += [int(p) for p in listing.read().split()]
-        except FileNotFoundError:
+        except (FileNotFoundError, ProcessLookupError):
             pass
     return children
 

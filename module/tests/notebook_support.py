@@ -146,9 +146,10 @@ def threads_running(pid):
     """The threads of pid not yet ended. A killed process with several threads shows its main
     thread as a zombie while the others are still ending, and its pipes stay open until the
     last one has."""
+    # A task that ends while it is read gives ENOENT or ESRCH: either way it is not running.
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):
         return []
     running = []
     for task in tasks:
@@ -156,7 +157,7 @@ def threads_running(pid):
             with open(f"/proc/{pid}/task/{task}/stat") as stat:
                 if stat.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X"):
                     running.append(int(task))
-        except FileNotFoundError:
+        except (FileNotFoundError, ProcessLookupError):
             pass
     return running
 
