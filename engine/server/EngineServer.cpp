@@ -1,6 +1,8 @@
 // The engine server's channel, its replies, its request loop and the Eval handler.
 #include "EngineServer.h"
 
+#include "ScratchRemover.h"
+
 #include <cstdlib>
 
 #include <octave/lex.h>
@@ -62,8 +64,16 @@ bool EngineServer::start() {
   return true;
 }
 
-bool EngineServer::startTemplate() {
+bool EngineServer::startTemplate(int removerService) {
   if (!followParent()) return false;
+  // Started now, while this process is small: each spare's own remover would be two forks
+  // of a process that holds all of Octave.
+  const int service = startRemoverService();
+  if (service < 0) return false;
+  if (service != removerService) {
+    if (::dup3(service, removerService, O_CLOEXEC) < 0) return false;
+    ::close(service);
+  }
   beHermetic();
   // Plotting keeps _scratch, which each spare creates for itself.
   if (!_session.start(_scratch) || !_session.rehearse()) return false;
@@ -71,8 +81,11 @@ bool EngineServer::startTemplate() {
   return true;
 }
 
-bool EngineServer::prepareSpare() {
-  if (!useScratchDirectory()) return false;
+bool EngineServer::prepareSpare(int removerService) {
+  const bool created = useScratchDirectory(removerService);
+  ::close(removerService);  // a session's server holds nothing of the template's
+  if (!created) return false;
+  _watch.start();
   if (_session.resumeAfterFork()) return true;
   _scratch.remove();
   return false;
@@ -108,10 +121,10 @@ void EngineServer::beHermetic() {
   ::setenv("PAGER", "cat", 1);
 }
 
-bool EngineServer::useScratchDirectory() {
+bool EngineServer::useScratchDirectory(int removerService) {
   // Whatever a session writes for itself (temporary files, pictures) stays in one 0700
   // directory that goes when the server does.
-  if (!_scratch.create()) return false;
+  if (!_scratch.create(removerService)) return false;
   ::setenv("TMPDIR", _scratch.path().c_str(), 1);
   return true;
 }

@@ -32,11 +32,16 @@ public:
   [[noreturn]] void quit(int status);
 
   // ---- spare engines (SpareTemplate.cpp) ----
-  // The template: Octave started as for a session, but no channel and no scratch directory.
-  bool startTemplate();
-  // In a spare just forked from the template: its own scratch directory, and Octave's
-  // threads, which did not survive the fork, started again.
-  bool prepareSpare();
+  // The template: Octave started as for a session, but no channel and no scratch directory;
+  // first the remover service its spares hand their scratch directories to, on fd
+  // removerService.
+  bool startTemplate(int removerService);
+  // In the template before it forks a spare: fresh seeds for the spare's random generators.
+  bool seedNextSpare() { return _session.reseed(); }
+  // In a spare just forked from the template: its own scratch directory (handed to the
+  // remover service on fd removerService, which it then closes), and the threads that did
+  // not survive the fork started again.
+  bool prepareSpare(int removerService);
   // A spare's session arrives: its input, output and standard error become fds 0, 1 and 2
   // and are taken as start() takes them; regionFd is the shared region, or -1.
   bool takeSession(int in, int out, int err, int regionFd);
@@ -47,7 +52,7 @@ private:
   // ---- start ----
   bool takeChannel(int regionFd);
   void beHermetic();
-  bool useScratchDirectory();
+  bool useScratchDirectory(int removerService = -1);
 
   // ---- channel ----
   [[noreturn]] void channelBroken() { quit(protocol::kExitDone); }

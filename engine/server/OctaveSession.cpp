@@ -1,5 +1,6 @@
 // The embedded Octave interpreter of the engine server.
 #include "OctaveSession.h"
+#include "LoadPath.h"
 #include "Plotting.h"
 #include "Protocol.h"
 
@@ -75,6 +76,9 @@ void installRefusals(octave::interpreter &interpreter) {
                                                       "tellurix-engine-server", "")));
 }
 
+// The variable a rehearsal assigns.
+constexpr const char kRehearsalName[] = "__engine_warm_up__";
+
 } // namespace
 
 OctaveSession::OctaveSession() = default;
@@ -90,7 +94,7 @@ bool OctaveSession::start(const PrivateDirectory &scratchDirectory) {
     interpreter.read_init_files(false);
     interpreter.inhibit_startup_message(true);
     interpreter.initialize_history(false);
-    interpreter.initialize_load_path(true);
+    initializeLoadPath(interpreter);
     registerToolkit(interpreter);  // before execute() runs the load path's PKG_ADD files
     if (interpreter.execute() != 0) return false;
     // Without these the embedded interpreter dies of the first SIGINT.
@@ -112,13 +116,19 @@ bool OctaveSession::start(const PrivateDirectory &scratchDirectory) {
   }
 }
 
+bool OctaveSession::reseed() {
+  try {
+    for (const char *distribution : {"uniform", "normal", "exponential", "poisson", "gamma"})
+      octave::rand::reset(distribution);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool OctaveSession::resumeAfterFork() {
   try {
     octave::install_signal_handlers();
-    // The template's generators were seeded once; each session seeds its own, as a started
-    // server does, or every spare would draw the same numbers.
-    for (const char *distribution : {"uniform", "normal", "exponential", "poisson", "gamma"})
-      octave::rand::reset(distribution);
   } catch (...) {
     return false;
   }
@@ -126,8 +136,16 @@ bool OctaveSession::resumeAfterFork() {
 }
 
 bool OctaveSession::rehearse() {
-  // A name no user picks; cleared at once, so the workspace is as empty as it was.
-  return evaluate("__engine_warm_up__ = 1; clear __engine_warm_up__").status == 0;
+  // A name no user picks, taken out at once, so the workspace is as empty as it was. Not by
+  // `clear`, which costs as much again as the assignment and which no first statement needs.
+  const bool ran = evaluate(std::string(kRehearsalName) + " = 1;").status == protocol::kOk;
+  try {
+    _interpreter->clear_variable(kRehearsalName);
+  } catch (...) {
+    _interpreter->recover_from_exception();
+    return false;
+  }
+  return ran;
 }
 
 template <typename Work> OctaveSession::Outcome OctaveSession::run(Work work) {

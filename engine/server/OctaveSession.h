@@ -33,11 +33,14 @@ public:
   // Starts the interpreter: non-interactive, no start-up files, no history, load path on,
   // plotting off screen with its scratch files in scratchDirectory.
   bool start(const PrivateDirectory &scratchDirectory);
+  // New seeds for the random generators from fresh entropy, as a started session has. A
+  // template calls it before each fork, so every spare draws its own numbers.
+  bool reseed();
   // In a process forked from a started session that has run nothing: Octave's signal
-  // watcher thread again (threads do not survive a fork), fresh seeds for the random
-  // generators, and one statement that leaves nothing behind, so the pages the first
-  // statements use are this process's own before a session is handed to it. Plotting keeps
-  // using the scratch directory start() was given, created by now.
+  // watcher thread again (threads do not survive a fork) and one statement that leaves
+  // nothing behind, so the pages the first statements use are this process's own before a
+  // session is handed to it. Plotting keeps using the scratch directory start() was given,
+  // created by now.
   bool resumeAfterFork();
   // Runs a statement that leaves nothing behind. In a template, so its spares find the code
   // of a statement's path bound and paged in; in a spare, so the pages it writes are its own.

@@ -13,8 +13,9 @@ public:
   // /var/tmp (see trustedBase), and the process that tidies up once this one has ended,
   // killed or not: it removes the directory and, when this process leads its own process
   // group, ends what is left in that group (gnuplot, ghostscript, what statements started),
-  // so that nothing the server started outlives it.
-  bool create();
+  // so that nothing the server started outlives it. With a remover service's socket (see
+  // ScratchRemover.h), that service does the tidying instead of a process of its own.
+  bool create(int removerService = -1);
   // Removes the directory and all it holds now; safe to call again. Links are removed, never
   // followed.
   void remove();

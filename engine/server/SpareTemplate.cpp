@@ -33,6 +33,8 @@ constexpr int kClientSocketFd = 0;
 // and its session's channel then takes 3 and 4 too.
 constexpr int kSpareSocketFd = 3;
 constexpr int kChannelOutputFd = 4;
+// The template's socket to its remover service, which a spare uses once and closes.
+constexpr int kRemoverServiceFd = 5;
 // How often an idle template or spare looks at signals Octave's watcher thread noted.
 constexpr int kIdleCheckMs = 100;
 // What a server shows in ps: the first 15 bytes of its program's name.
@@ -77,9 +79,9 @@ void waitForMessage(EngineServer &server, int socket) {
   const int nothing = ::open("/dev/null", O_RDONLY);  // not on fd 3, which is taken now
   if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(nothing, kChannelOutputFd) < 0)
     ::_exit(protocol::kExitStartFailed);
-  ::close_range(kChannelOutputFd + 1, ~0U, 0);
+  ::close_range(kRemoverServiceFd + 1, ~0U, 0);
   socket = kSpareSocketFd;
-  if (!server.prepareSpare()) server.quit(protocol::kExitStartFailed);
+  if (!server.prepareSpare(kRemoverServiceFd)) server.quit(protocol::kExitStartFailed);
 
   std::vector<int> fds;
   spare::SpareRegistered registered;
@@ -108,6 +110,9 @@ void waitForMessage(EngineServer &server, int socket) {
 }
 
 bool forkSpare(EngineServer &server, Spare &spare) {
+  // The template's generators were seeded once; each spare needs seeds of its own, as a
+  // started server has, or every spare would draw the same numbers.
+  if (!server.seedNextSpare()) return false;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
   const pid_t self = ::getpid();
@@ -190,7 +195,7 @@ void reapEnded(std::vector<Spare> &serving) {
 } // namespace
 
 void runSpareTemplate(EngineServer &server, int count) {
-  if (!server.startTemplate()) ::_exit(protocol::kExitStartFailed);
+  if (!server.startTemplate(kRemoverServiceFd)) ::_exit(protocol::kExitStartFailed);
   ::prctl(PR_SET_NAME, "engine-template");
   std::deque<Spare> spares;
   std::vector<Spare> serving;  // spares handed to sessions: ours to reap when they end

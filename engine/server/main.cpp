@@ -14,6 +14,9 @@ int main(int argc, char **argv) {
   octave_block_async_signals();
   static tellurix::EngineServer server;  // lives until the process ends in quit()
   if (argc == 3 && std::strcmp(argv[1], tellurix::spare::kTemplateOption) == 0) {
+    const char *bindNow = std::getenv(tellurix::spare::kBindNowVariable);
+    if (bindNow && std::strcmp(bindNow, tellurix::spare::kBindNowOurs) == 0)
+      ::unsetenv(tellurix::spare::kBindNowVariable);  // read by now; not for the statements
     const int spares = std::atoi(argv[2]);
     if (spares < 1 || spares > tellurix::spare::kMaxSpares)
       return tellurix::protocol::kExitStartFailed;

@@ -142,13 +142,13 @@ bool ServerProcess::spawnTemplate(int spares, int controlFd) {
   if (nothing < 0) return false;
   const std::vector<std::string> argv = {bundledServerPath(), spare::kTemplateOption,
                                          std::to_string(spares)};
-  const bool started = start(argv, StartKind::Bundled, controlFd, nothing, -1);
+  const bool started = start(argv, StartKind::Bundled, controlFd, nothing, -1, true);
   ::close(nothing);
   return started;
 }
 
 bool ServerProcess::start(const std::vector<std::string> &args, StartKind kind, int in, int out,
-                          int regionFd) {
+                          int regionFd, bool bindNow) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in, 0);
@@ -175,8 +175,12 @@ bool ServerProcess::start(const std::vector<std::string> &args, StartKind kind, 
   std::vector<char *> argv;
   for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
   argv.push_back(nullptr);
-  const std::vector<std::string> variables =
-      serverEnvironment(local && onMainThread(), withRegion);
+  std::vector<std::string> variables = serverEnvironment(local && onMainThread(), withRegion);
+  // A template binds every symbol at its start, so its spares do not look symbols up one by
+  // one, each in its own copy of the pages. It takes the variable out of its environment
+  // again, unless it was the user's.
+  if (bindNow && !std::getenv(spare::kBindNowVariable))
+    variables.push_back(std::string(spare::kBindNowVariable) + "=" + spare::kBindNowOurs);
   std::vector<char *> envp;
   for (const std::string &variable : variables) envp.push_back(const_cast<char *>(variable.c_str()));
   envp.push_back(nullptr);

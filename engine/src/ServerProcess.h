@@ -48,7 +48,8 @@ public:
   void disown();
 
 private:
-  bool start(const std::vector<std::string> &argv, StartKind kind, int in, int out, int regionFd);
+  bool start(const std::vector<std::string> &argv, StartKind kind, int in, int out, int regionFd,
+             bool bindNow = false);
   // For an adopted server: waits up to timeoutMs (-1: for ever) for it to end.
   bool pidfdEnded(int timeoutMs);
   // For an adopted server that ended: waits until its template has reaped it (its pid no

@@ -21,6 +21,10 @@ namespace spare {
 
 // The server's argument that makes it a template keeping this many spares ready.
 constexpr const char kTemplateOption[] = "--spare-engines";
+// The loader's variable that binds every symbol at start, and the value a client gives it for
+// a template it starts: the template removes only this value from its environment.
+constexpr const char kBindNowVariable[] = "LD_BIND_NOW";
+constexpr const char kBindNowOurs[] = "tellurix-template";
 // The most spares a template keeps ready.
 constexpr int kMaxSpares = TELLURIX_MAX_IDLE_ENGINES;
 

@@ -111,6 +111,7 @@ def test_warm_workspace_is_empty_after_the_previous_session_defined_variables_an
 def test_warm_session_has_the_path_cwd_and_environment_of_a_fresh_server(spares, monkeypatch):
     probes = {"path": "path()", "pwd": "pwd()", "home": "getenv('HOME')",
               "pager": "getenv('PAGER')", "display": "['<' getenv('DISPLAY') '>']",
+              "bind": "['<' getenv('LD_BIND_NOW') '>']",
               "figure": "get(0, 'defaultfigurevisible')"}
     statement = "; ".join(f"{name}__ = {expression}" for name, expression in probes.items()) + ";"
     tellurix.set_idle_engines(0)
@@ -123,6 +124,19 @@ def test_warm_session_has_the_path_cwd_and_environment_of_a_fresh_server(spares,
     with warm_session() as warm:
         warm.eval(statement)
         assert {name: warm[name + "__"] for name in probes} == expected
+
+
+def test_a_loader_setting_of_the_users_reaches_warm_sessions(monkeypatch):
+    # The template binds its symbols at start through the same variable; the user's own
+    # value must be left as it was, in the template and in what statements run.
+    monkeypatch.setenv("LD_BIND_NOW", "1")
+    tellurix.set_idle_engines(1)
+    tellurix.warm_up()
+    wait_for_spare()
+    with warm_session() as session:
+        assert session.call("getenv", "LD_BIND_NOW") == "1"
+        session.eval("[~, seen__] = system('printenv LD_BIND_NOW');")
+        assert session["seen__"] == "1\n"
 
 
 def test_a_changed_environment_or_directory_is_seen_by_the_next_session(spares, monkeypatch, tmp_path):
@@ -168,6 +182,78 @@ def test_two_warm_sessions_never_share_a_region_or_a_directory(spares):
         while os.path.exists(directory) and time.monotonic() < deadline:
             time.sleep(0.05)
         assert not os.path.exists(directory)
+
+
+def processes_named(name):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and comm(entry) == name:
+            found.append(int(entry))
+    return found
+
+
+def holders_of(directory):
+    """The scratch removers holding directory open."""
+    holders = []
+    for pid in processes_named("scratch-remover"):
+        try:
+            targets = [os.readlink(f"/proc/{pid}/fd/{fd}") for fd in os.listdir(f"/proc/{pid}/fd")]
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        if directory in targets:
+            holders.append(pid)
+    return holders
+
+
+def wait_for_sleeper(server):
+    """The `sleep` a statement left running in the server's process group."""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        for pid in processes_named("sleep"):
+            try:
+                if os.getpgid(pid) == server:
+                    return pid
+            except ProcessLookupError:
+                pass
+        time.sleep(0.05)
+    raise AssertionError("the statement's sleep never started")
+
+
+def test_a_killed_warm_session_leaves_no_directory_and_nothing_it_started(spares):
+    with warm_session() as session:
+        server = server_pid(session)
+        directory = session.call("tempdir")
+        session.eval("system('sleep 300 &');")
+        sleeper = wait_for_sleeper(server)
+        try:
+            os.kill(server, signal.SIGKILL)
+            assert wait_until_gone([sleeper], 10) == []
+            deadline = time.monotonic() + 10
+            while os.path.exists(directory) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            assert not os.path.exists(directory)
+        finally:
+            if process_running(sleeper):  # left over only when the test failed
+                os.kill(sleeper, signal.SIGKILL)
+        with pytest.raises(tellurix.EngineGone):
+            session.eval("x = 1;")
+
+
+def test_the_spares_remover_outlives_the_template_until_its_last_session_ends(spares):
+    session = warm_session()
+    try:
+        directory = os.path.normpath(session.call("tempdir"))
+        remover = holders_of(directory)
+        # One remover for the template's spares, nobody's child: not ours, not the server's.
+        assert len(remover) == 1 and remover[0] not in descendant_pids()
+        tellurix.set_idle_engines(0)
+        assert wait_until_gone(list(idle_engines())) == []
+        assert process_running(remover[0]) and os.path.isdir(directory)
+        session.eval("x = 1;")  # the session goes on without its template
+    finally:
+        session.close()
+    assert wait_until_gone(remover, 5) == []
+    assert not os.path.exists(directory)
 
 
 def test_ctrl_c_interrupts_a_warm_session_and_keeps_it(spares):
