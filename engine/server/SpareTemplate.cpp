@@ -109,10 +109,11 @@ void waitForMessage(EngineServer &server, int socket) {
   server.run();
 }
 
-bool forkSpare(EngineServer &server, Spare &spare) {
-  // The template's generators were seeded once; each spare needs seeds of its own, as a
-  // started server has, or every spare would draw the same numbers.
-  if (!server.seedNextSpare()) return false;
+// Each spare needs seeds of its own, as a started server has, or every spare would draw the
+// same numbers. The template's generators give theirs to one spare and are seeded afresh
+// after its fork, while that spare gets ready, not when the next one is wanted.
+bool forkSpare(EngineServer &server, Spare &spare, bool &seedsFresh) {
+  if (!seedsFresh && !server.seedNextSpare()) return false;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
   const pid_t self = ::getpid();
@@ -122,6 +123,7 @@ bool forkSpare(EngineServer &server, Spare &spare) {
     serveAsSpare(server, ends[1], self);
   }
   ::close(ends[1]);
+  if (pid > 0) seedsFresh = server.seedNextSpare();
   const int pidfd = pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
   if (pidfd < 0) {
     if (pid > 0) ::kill(pid, SIGKILL);
@@ -152,14 +154,14 @@ void dropEnded(std::deque<Spare> &spares) {
 
 // Hands the session to the oldest spare and tells the client which process serves it.
 void handOver(EngineServer &server, std::deque<Spare> &spares, std::vector<Spare> &serving,
-              const std::vector<char> &request, std::vector<int> &fds) {
+              bool &seedsFresh, const std::vector<char> &request, std::vector<int> &fds) {
   spare::SessionReply reply;
   dropEnded(spares);
   Spare spare;
   if (!spares.empty()) {
     spare = spares.front();
     spares.pop_front();
-  } else if (!forkSpare(server, spare)) {
+  } else if (!forkSpare(server, spare, seedsFresh)) {
     spare.pid = -1;
   }
   const bool handed = spare.pid > 0 &&
@@ -199,9 +201,11 @@ void runSpareTemplate(EngineServer &server, int count) {
   ::prctl(PR_SET_NAME, "engine-template");
   std::deque<Spare> spares;
   std::vector<Spare> serving;  // spares handed to sessions: ours to reap when they end
+  bool seedsFresh = true;       // Octave seeded the generators at its start
   for (;;) {
     dropEnded(spares);
-    for (Spare spare; spares.size() < static_cast<std::size_t>(count) && forkSpare(server, spare);)
+    for (Spare spare; spares.size() < static_cast<std::size_t>(count) &&
+                      forkSpare(server, spare, seedsFresh);)
       spares.push_back(spare);
     reapEnded(serving);
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {  // spares that ended before their session
@@ -217,7 +221,7 @@ void runSpareTemplate(EngineServer &server, int count) {
     // The client is gone: so are the spares, by their parent-death signal.
     if (status == 0) ::_exit(protocol::kExitDone);
     if (status == 1) {
-      handOver(server, spares, serving, request, fds);
+      handOver(server, spares, serving, seedsFresh, request, fds);
     } else {
       const spare::SessionReply refused;
       spare::sendWithDescriptors(kClientSocketFd, &refused, sizeof refused, nullptr, 0);
