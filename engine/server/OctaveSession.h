@@ -34,7 +34,8 @@ public:
   // plotting off screen with its scratch files in scratchDirectory.
   bool start(const PrivateDirectory &scratchDirectory);
   // New seeds for the random generators from fresh entropy, as a started session has. A
-  // template calls it before each fork, so every spare draws its own numbers.
+  // template calls it after each fork, for the next spare, so every spare draws its own
+  // numbers.
   bool reseed();
   // In a process forked from a started session that has run nothing: Octave's signal
   // watcher thread again (threads do not survive a fork) and one statement that leaves

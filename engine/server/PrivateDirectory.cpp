@@ -1,4 +1,4 @@
-// The server's scratch directory, and the process that tidies up after the server.
+// The server's scratch directory; ScratchRemover.cpp tidies up after the server.
 #include "PrivateDirectory.h"
 
 #include "ScratchRemover.h"

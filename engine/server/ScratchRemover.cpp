@@ -59,7 +59,6 @@ void emptyDirectory(int fd) {
   ::closedir(entries);
 }
 
-
 // The group is ended only when it is the caller's own: one a shell made for a pipeline the
 // server is part of holds other processes.
 pid_t ownGroup() { return ::getpgrp() == ::getpid() ? ::getpid() : 0; }
