@@ -8,6 +8,7 @@
 // own copies, not the template's, so a session's first statement does not pay for them.
 #include "SpareTemplate.h"
 
+#include "SettledThreads.h"
 #include "SpareMessages.h"
 
 #include <cerrno>
@@ -39,6 +40,8 @@ constexpr int kRemoverServiceFd = 5;
 constexpr int kIdleCheckMs = 100;
 // What a server shows in ps: the first 15 bytes of its program's name.
 constexpr const char kServerName[] = "tellurix-engine";
+// How long the template waits for Octave's signal watcher to settle before its first fork.
+constexpr auto kSettleLimit = std::chrono::seconds(2);
 
 struct Spare {
   pid_t pid{-1};
@@ -199,6 +202,9 @@ void reapEnded(std::vector<Spare> &serving) {
 void runSpareTemplate(EngineServer &server, int count) {
   if (!server.startTemplate(kRemoverServiceFd)) ::_exit(protocol::kExitStartFailed);
   ::prctl(PR_SET_NAME, "engine-template");
+  // Octave's signal watcher, started with Octave, may still be starting: the first spare
+  // must not inherit what it holds meanwhile. Past the limit the fork goes ahead regardless.
+  waitUntilOtherThreadsWaitForSignals(kSettleLimit);
   std::deque<Spare> spares;
   std::vector<Spare> serving;  // spares handed to sessions: ours to reap when they end
   bool seedsFresh = true;       // Octave seeded the generators at its start
