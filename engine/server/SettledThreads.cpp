@@ -20,7 +20,7 @@ constexpr auto kLookInterval = std::chrono::milliseconds(1);
 bool sleepsInSigwait(const std::string &task) {
   std::ifstream state("/proc/self/task/" + task + "/syscall");
   std::string call;
-  if (!(state >> call)) return true;  // ended meanwhile
+  if (!(state >> call)) return true;  // ended meanwhile, or /proc will not tell
   return call == std::to_string(SYS_rt_sigtimedwait);
 }
 
