@@ -103,6 +103,47 @@ def process_running(pid):
     return state not in ("Z", "X")
 
 
+def process_name(pid):
+    """The process's name as ps shows it, or "" once it has ended."""
+    try:
+        with open(f"/proc/{pid}/comm") as name:
+            return name.read().strip()
+    except (FileNotFoundError, ProcessLookupError):
+        return ""
+
+
+def group_members(group):
+    """The processes in process group `group`."""
+    members = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.getpgid(int(entry)) == group:
+                members.append(int(entry))
+        except ProcessLookupError:
+            pass
+    return members
+
+
+def wait_for_group_members(group, name, seconds=10.0):
+    """The processes called `name` in process group `group`, once there is one; [] if none
+    started within `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = [p for p in group_members(group) if process_name(p) == name]
+        if found:
+            return found
+        time.sleep(0.05)
+    return []
+
+
+def wait_until_removed(path, seconds=10.0):
+    """True once path is gone, waiting up to `seconds` for it."""
+    deadline = time.monotonic() + seconds
+    while os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return not os.path.exists(path)
+
+
 def wait_until_gone(pids, seconds=10.0):
     """The pids still running after waiting up to `seconds` for all of them to end."""
     deadline = time.monotonic() + seconds

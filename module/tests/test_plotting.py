@@ -10,7 +10,8 @@ import time
 import pytest
 
 import tellurix
-from conftest import descendant_pids, open_with_pids, process_running, wait_until_gone
+from conftest import (descendant_pids, open_with_pids, process_name, process_running,
+                      wait_for_group_members, wait_until_gone, wait_until_removed)
 from plot_pictures import READERS, engine_figures, not_white, read_png, rgb
 
 FIGURE = "figure('visible', 'off', 'position', [0 0 480 360]);"
@@ -116,13 +117,6 @@ def test_unusable_tmpdir_falls_back_to_tmp(tmp_path, monkeypatch):
     finally:
         tellurix.close(handle)
     assert not os.path.exists(scratch)
-
-
-def wait_until_removed(path, seconds=10.0):
-    deadline = time.monotonic() + seconds
-    while os.path.exists(path) and time.monotonic() < deadline:
-        time.sleep(0.05)
-    return not os.path.exists(path)
 
 
 def test_directory_goes_when_the_engine_is_killed(temporary_base):
@@ -311,14 +305,6 @@ def test_tmpdir_that_a_shell_would_take_apart_falls_back(tmp_path, monkeypatch, 
     assert os.listdir(base) == []
 
 
-def process_name(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as comm:
-            return comm.read().strip()
-    except FileNotFoundError:
-        return ""
-
-
 def cpu_seconds(pid):
     try:
         with open(f"/proc/{pid}/stat") as stat:
@@ -366,17 +352,6 @@ def test_gnuplot_ends_with_the_server_when_it_is_killed(killed):
                 os.kill(pid, signal.SIGKILL)
 
 
-def group_members(group):
-    members = []
-    for entry in os.listdir("/proc"):
-        try:
-            if entry.isdigit() and os.getpgid(int(entry)) == group:
-                members.append(int(entry))
-        except ProcessLookupError:
-            pass
-    return members
-
-
 def test_what_a_statement_left_running_ends_with_the_server():
     # A child started in the background outlives the statement; the client, idle, notices
     # nothing when its server is killed.
@@ -385,11 +360,7 @@ def test_what_a_statement_left_running_ends_with_the_server():
         session.eval("system('sleep 300 &');")
         # Its shell has ended: it is nobody's child now, but still in the server's group (once
         # it has started, which the statement does not wait for).
-        deadline = time.monotonic() + 10
-        sleepers = []
-        while not sleepers and time.monotonic() < deadline:
-            sleepers = [p for p in group_members(server) if process_name(p) == "sleep"]
-            time.sleep(0.05)
+        sleepers = wait_for_group_members(server, "sleep")
         try:
             assert sleepers
             os.kill(server, signal.SIGKILL)

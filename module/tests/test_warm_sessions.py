@@ -16,22 +16,15 @@ import numpy as np
 import pytest
 
 import tellurix
-from conftest import (descendant_pids, fake_engine, measures_memory, process_running,
-                      wait_until_gone)
+from conftest import (descendant_pids, fake_engine, measures_memory, process_name,
+                      process_running, wait_for_group_members, wait_until_gone,
+                      wait_until_removed)
 from plot_pictures import rgb
 
 IDLE_NAMES = ("engine-template", "engine-spare")
 # A spare forked but not ready yet: Octave's threads and its directory still being made.
 STARTING = "engine-starting"
 HERE = os.path.dirname(__file__)
-
-
-def comm(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as name:
-            return name.read().strip()
-    except (FileNotFoundError, ProcessLookupError):
-        return ""
 
 
 def parent_of(pid):
@@ -41,8 +34,8 @@ def parent_of(pid):
 
 def idle_engines(pid=None):
     """The template and spare processes below pid (default: this process), by name."""
-    return {p: comm(p) for p in descendant_pids(pid)
-            if process_running(p) and comm(p) in IDLE_NAMES + (STARTING,)}
+    return {p: process_name(p) for p in descendant_pids(pid)
+            if process_running(p) and process_name(p) in IDLE_NAMES + (STARTING,)}
 
 
 def wait_for_spare(seconds=60.0):
@@ -66,7 +59,7 @@ def server_pid(session):
 def assert_warm(session):
     """The session's server is a spare: the template's child, not ours."""
     parent = parent_of(server_pid(session))
-    assert parent != os.getpid() and comm(parent) == "engine-template"
+    assert parent != os.getpid() and process_name(parent) == "engine-template"
 
 
 @pytest.fixture
@@ -178,16 +171,13 @@ def test_two_warm_sessions_never_share_a_region_or_a_directory(spares):
         first.close()
         second.close()
     for directory in directories:
-        deadline = time.monotonic() + 10
-        while os.path.exists(directory) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        assert not os.path.exists(directory)
+        assert wait_until_removed(directory)
 
 
 def processes_named(name):
     found = []
     for entry in os.listdir("/proc"):
-        if entry.isdigit() and comm(entry) == name:
+        if entry.isdigit() and process_name(entry) == name:
             found.append(int(entry))
     return found
 
@@ -205,36 +195,21 @@ def holders_of(directory):
     return holders
 
 
-def wait_for_sleeper(server):
-    """The `sleep` a statement left running in the server's process group."""
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        for pid in processes_named("sleep"):
-            try:
-                if os.getpgid(pid) == server:
-                    return pid
-            except ProcessLookupError:
-                pass
-        time.sleep(0.05)
-    raise AssertionError("the statement's sleep never started")
-
-
 def test_a_killed_warm_session_leaves_no_directory_and_nothing_it_started(spares):
     with warm_session() as session:
         server = server_pid(session)
         directory = session.call("tempdir")
         session.eval("system('sleep 300 &');")
-        sleeper = wait_for_sleeper(server)
+        sleepers = wait_for_group_members(server, "sleep")
         try:
+            assert sleepers
             os.kill(server, signal.SIGKILL)
-            assert wait_until_gone([sleeper], 10) == []
-            deadline = time.monotonic() + 10
-            while os.path.exists(directory) and time.monotonic() < deadline:
-                time.sleep(0.05)
-            assert not os.path.exists(directory)
+            assert wait_until_gone(sleepers, 10) == []
+            assert wait_until_removed(directory)
         finally:
-            if process_running(sleeper):  # left over only when the test failed
-                os.kill(sleeper, signal.SIGKILL)
+            for pid in sleepers:  # left over only when the test failed
+                if process_running(pid):
+                    os.kill(pid, signal.SIGKILL)
         with pytest.raises(tellurix.EngineGone):
             session.eval("x = 1;")
 
@@ -494,7 +469,8 @@ def test_two_hundred_warm_cycles_leave_no_process_descriptor_or_memory(spares, t
     assert template_counts == [template_fds] * 200
     assert status_resident(os.getpid()) - resident < 4096  # KiB
     assert sorted(idle_engines().values()) == sorted(IDLE_NAMES)
-    left = [p for p in descendant_pids() if process_running(p) and comm(p) not in IDLE_NAMES]
+    left = [p for p in descendant_pids()
+            if process_running(p) and process_name(p) not in IDLE_NAMES]
     assert wait_until_gone(left) == []
     # Only the waiting spare's directory is left.
     deadline = time.monotonic() + 10
