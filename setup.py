@@ -24,6 +24,16 @@ def module_version():
     return re.search(r'#define TELLURIX_VERSION "([^"]+)"', header).group(1)
 
 
+def numpy_requirement():
+    """The NumPy a wheel runs with: the major version it is built against. NumPy 1.x and 2.x
+    lay their arrays' descriptors out differently, so a build against 1.x does not import under
+    2.x; both majors are tested from 1.24 and 2.2."""
+    import numpy
+
+    major = int(numpy.__version__.split(".")[0])
+    return "numpy>=1.24,<2" if major < 2 else "numpy>=2"
+
+
 class CMakeBuild(build_ext):
     """Builds the `tellurix` CMake target and installs its package tree where the wheel is made."""
 
@@ -43,6 +53,7 @@ class CMakeBuild(build_ext):
 
 setup(
     version=module_version(),
+    install_requires=[numpy_requirement()],
     # Everything in the package comes from CMake; nothing for setuptools to discover.
     packages=[],
     py_modules=[],

@@ -1,5 +1,6 @@
 // Octave's octave::opengl_functions, as its own build declared it: the configuration macros its
-// header tests, then the header (taken from Octave's source; see octave-7.3.0/README.md).
+// header tests, then the header of the installed version (taken unchanged from that version's
+// source; configure picks the folder, see octave-versions/README.md).
 #ifndef TELLURIX_ENGINE_OCTAVEOPENGL_H
 #define TELLURIX_ENGINE_OCTAVEOPENGL_H
 
@@ -19,6 +20,6 @@
 #define GL_GLEXT_PROTOTYPES 1
 #endif
 
-#include "octave-7.3.0/oct-opengl.h"
+#include "oct-opengl.h"  // from the installed version's folder in octave-versions/
 
 #endif

@@ -38,7 +38,7 @@ void OffscreenCanvas::bindFor(const octave::graphics_object &figure, int &width,
                               double &scale, bool multisampled) {
   if (!_context.makeCurrent())
     error("no OpenGL for drawing figures here: %s", _context.failure().c_str());
-  const auto &properties = dynamic_cast<const figure::properties &>(figure.get_properties());
+  const auto &properties = dynamic_cast<const octave::figure::properties &>(figure.get_properties());
   const Matrix box = properties.get_boundingbox(true);
   scale = properties.get___device_pixel_ratio__();
   width = std::max(1, pixels(box(2) * scale));

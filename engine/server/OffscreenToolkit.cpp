@@ -30,7 +30,7 @@ bool OffscreenToolkit::initialize(const octave::graphics_object &object) {
 
 void OffscreenToolkit::keepInvisible(const octave::graphics_object &object) {
   octave::graphics_object figure(object);
-  auto &properties = dynamic_cast<figure::properties &>(figure.get_properties());
+  auto &properties = dynamic_cast<octave::figure::properties &>(figure.get_properties());
   if (properties.is_visible()) properties.set_visible("off");
 }
 
@@ -80,7 +80,8 @@ Matrix OffscreenToolkit::get_canvas_size(const graphics_handle &handle) const {
   octave::graphics_object figure = _interpreter.get_gh_manager().get_object(handle);
   if (figure.valid_object() && figure.isa("figure")) {
     const Matrix box =
-        dynamic_cast<const figure::properties &>(figure.get_properties()).get_boundingbox(true);
+        dynamic_cast<const octave::figure::properties &>(figure.get_properties())
+            .get_boundingbox(true);
     size(0) = box(2);
     size(1) = box(3);
   }
@@ -108,7 +109,7 @@ std::shared_ptr<OffscreenCanvas> registerOffscreenToolkit(octave::interpreter &i
 
 void describeScreen(octave::interpreter &interpreter) {
   octave::graphics_object root = interpreter.get_gh_manager().get_object(0);
-  auto &properties = dynamic_cast<root_figure::properties &>(root.get_properties());
+  auto &properties = dynamic_cast<octave::root_figure::properties &>(root.get_properties());
   Matrix screen(1, 4);
   screen(0) = screen(1) = 1;
   screen(2) = OffscreenToolkit::kScreenWidth;

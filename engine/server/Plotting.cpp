@@ -129,7 +129,8 @@ public:
   explicit PaperOfPixelSize(octave::graphics_object figure) : _figure(figure) {
     for (const char *name : kPaper) _saved.push_back(_figure.get(name));
     const Matrix box =
-        dynamic_cast<const figure::properties &>(_figure.get_properties()).get_boundingbox(true);
+        dynamic_cast<const octave::figure::properties &>(_figure.get_properties())
+            .get_boundingbox(true);
     Matrix paper(1, 4, 0.0);
     paper(2) = box(2);
     paper(3) = box(3);
@@ -222,6 +223,8 @@ void preparePlotting(octave::interpreter &interpreter, const PrivateDirectory &s
   // display for it either, and a runtime directory it need not complain of or make.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("XDG_RUNTIME_DIR", scratchDirectory.path().c_str(), 0);
+  // Mesa (from 23) keeps compiled shaders in ~/.cache: a session writes only in its directory.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
   // gnuplot, there for who picks it, notices it is no longer Octave's choice: not news here.
   try {
     int status = 0;

@@ -74,13 +74,17 @@ class SessionPlugin(WorkerPlugin):
 
 def register(client, start: str = "") -> None:
     """Gives every worker of the client's cluster a session started from `start` (see tellurix.open)."""
-    client.register_worker_plugin(SessionPlugin(start), name=PLUGIN_NAME)
+    # register_plugin from Dask 2023.9 on; register_worker_plugin before (deprecated since).
+    register_plugin = getattr(client, "register_plugin", client.register_worker_plugin)
+    register_plugin(SessionPlugin(start), name=PLUGIN_NAME)
 
 
 @contextmanager
-def _borrowed() -> Iterator[tellurix.Session]:
+def _borrowed(worker=None) -> Iterator[tellurix.Session]:
     try:
-        plugin = get_worker().plugins[PLUGIN_NAME]
+        # Dask finds the worker of a task; a function run by client.run is given it instead
+        # (since Dask 2023, get_worker() answers only inside a task).
+        plugin = (worker if worker is not None else get_worker()).plugins[PLUGIN_NAME]
     except (ValueError, KeyError):
         raise RuntimeError("no tellurix session here: call tellurix_dask.register(client) and "
                            "use session() inside a task") from None
@@ -101,20 +105,22 @@ def session() -> Iterator[int]:
 
 
 def evaluate(statement: str, inputs: Mapping[str, Any],
-             outputs: Union[str, Sequence[str]]) -> Union[Any, Tuple[Any, ...]]:
+             outputs: Union[str, Sequence[str]], *,
+             dask_worker=None) -> Union[Any, Tuple[Any, ...]]:
     """Puts the inputs, runs the statement and gets the outputs in this worker's session.
 
     Values go both ways as a tellurix.Session moves them, every class kept (int32 stays int32,
     cells and structs arrive whole). One output name gives its value, a sequence of names a
     tuple. A failing statement raises its EngineError; one that ends the engine raises
     EngineGone, and the next task gets a new session. The outputs are cleared first, so
-    nothing an earlier task left is returned.
+    nothing an earlier task left is returned. It also runs on every worker at once through
+    client.run, which passes the worker as dask_worker.
     """
     names = (outputs,) if isinstance(outputs, str) else tuple(outputs)
     for name in names:
         if not OCTAVE_NAME.fullmatch(name):
             raise ValueError(f"not an Octave variable name: {name!r}")
-    with _borrowed() as borrowed:
+    with _borrowed(dask_worker) as borrowed:
         for name, value in inputs.items():
             borrowed[name] = value
         if names:

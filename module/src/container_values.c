@@ -150,7 +150,7 @@ mxArray *dict_to_struct(PyObject *dict, tellurix_state *state)
    field gives its whole sub-array, not one number of it, and a numeric field its NumPy type. */
 mxArray *record_array_to_struct(PyArrayObject *array, tellurix_state *state)
 {
-    PyObject *names = PyArray_DESCR(array)->names;
+    PyObject *names = PyDataType_NAMES(PyArray_DESCR(array));
     mwSize dims[NPY_MAXDIMS > 2 ? NPY_MAXDIMS : 2];
     int rank = engine_dims_of(array, dims);
     mxArray *record = new_struct(names, (mwSize)rank, dims);
@@ -271,7 +271,7 @@ PyObject *struct_to_python(const mxArray *record, tellurix_state *state)
     PyArrayObject *records = (PyArrayObject *)PyArray_Zeros(rank, shape, descr, 0);
     for (int f = 0; records != NULL && f < mxGetNumberOfFields(record); ++f) {
         PyObject *field = PyObject_GetItem((PyObject *)records,
-                                           PyTuple_GET_ITEM(PyArray_DESCR(records)->names, f));
+                                           PyTuple_GET_ITEM(PyDataType_NAMES(PyArray_DESCR(records)), f));
         if (field == NULL || fill_objects((PyArrayObject *)field, record, f, state) < 0)
             Py_CLEAR(records);
         Py_XDECREF(field);

@@ -14,4 +14,11 @@
 #endif
 #include <numpy/arrayobject.h>
 
+/* NumPy 2 reaches a descriptor's fields only through accessors (its layout differs between
+   1.x and 2.x at run time); NumPy 1.x has no accessors but a public struct. The code uses
+   NumPy 2's names, defined here for building against 1.x. */
+#if NPY_ABI_VERSION < 0x02000000
+static inline PyObject *PyDataType_NAMES(const PyArray_Descr *descr) { return descr->names; }
+#endif
+
 #endif

@@ -14,10 +14,10 @@ def engine_figures(handle, close=True):
     flag = "true" if close else "false"
     tellurix.eval(handle, f"pictures_ = __engine_figures__({flag}); count_ = numel(pictures_);")
     found = []
-    for i in range(1, int(tellurix.get(handle, "count_")) + 1):
+    for i in range(1, int(tellurix.get(handle, "count_").item()) + 1):
         tellurix.eval(handle, f"number_ = pictures_{{{i}}}.number; bytes_ = double(pictures_{{{i}}}.png);")
         png = bytes(tellurix.get(handle, "bytes_").astype(np.uint8))
-        found.append((int(tellurix.get(handle, "number_")), png))
+        found.append((int(tellurix.get(handle, "number_").item()), png))
     tellurix.eval(handle, "clear pictures_ count_ number_ bytes_;")
     return found
 

@@ -4,6 +4,7 @@ import base64
 from pathlib import Path
 
 import nbformat
+import numpy as np
 import pytest
 from nbclient import NotebookClient
 
@@ -43,8 +44,10 @@ def test_results_come_back_to_python(executed):
     (check,) = outputs(cell_with(executed, "np.allclose"), "execute_result")
     assert check.data["text/plain"] == "True"
     (summary,) = outputs(next(c for c in executed if c.source == "summary"), "execute_result")
-    assert summary.data["text/plain"].startswith("{'count': 200, 'peak': 0.99")
-    assert summary.data["text/plain"].endswith("'name': 'waves'}")
+    # NumPy 2 shows its scalars as np.int32(200), NumPy 1 as 200: read the value back.
+    shown = eval(summary.data["text/plain"], {"np": np})
+    assert list(shown) == ["count", "peak", "name"]
+    assert shown["count"] == 200 and 0.99 < shown["peak"] <= 1 and shown["name"] == "waves"
 
 
 def test_plot_shows_inline_at_its_size(executed):

@@ -17,7 +17,7 @@ def check_line(pixels):
     rows = np.flatnonzero(reddish(pixels).any(axis=1))
     height, width = pixels.shape[:2]
     assert rows.size, "no line drawn"
-    assert abs(rows.mean() - 0.75 * height) < 6 and rows.ptp() < 12
+    assert abs(rows.mean() - 0.75 * height) < 6 and np.ptp(rows) < 12
     assert reddish(pixels).any(axis=0).sum() > 0.9 * width
 
 

@@ -73,7 +73,9 @@ def test_inspection_gives_octaves_help_text(kernel, code, cursor):
     reply = kernel.request("inspect_request", code=code, cursor_pos=cursor, detail_level=0)
     assert reply["status"] == "ok" and reply["found"]
     text = reply["data"]["text/plain"]
-    assert "-- sum (X)" in text and "Sum of elements along dimension DIM" in text
+    # Octave 9's help names the result ("-- Y = sum (X)"), Octave 7's does not.
+    assert re.search(r"-- (Y = )?sum \(X\)", text), text
+    assert "Sum of elements along dimension DIM" in text
 
 
 @pytest.mark.parametrize("code", ["no_such_function_q", "1 + 2", ""])

@@ -363,8 +363,10 @@ def test_opengl_starts_at_the_first_figure_not_before():
 
 
 def test_without_opengl_gnuplot_draws_after_one_warning(monkeypatch, capfd):
-    # Mesa's EGL finds no driver to load: as on a machine without Mesa's OpenGL.
-    monkeypatch.setenv("LIBGL_DRIVERS_PATH", "/nonexistent")
+    # The EGL loader (glvnd) finds no vendor library: as on a machine without Mesa's OpenGL.
+    # (Hiding Mesa's drivers with LIBGL_DRIVERS_PATH no longer does: from Mesa 24 they are
+    # built into its EGL library.)
+    monkeypatch.setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent.json")
     with tellurix.Session() as fallen:
         capfd.readouterr()
         fallen.eval("plot(1:3, 'r', 'linewidth', 3); first_ = get(gcf, '__graphics_toolkit__');")

@@ -9,6 +9,7 @@ import sysconfig
 import zipfile
 from pathlib import Path
 
+import numpy
 import pytest
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
@@ -112,7 +113,8 @@ def test_metadata_names_version_and_requirements(installed, tmp_path):
 import json, importlib.metadata as m, tellurix
 meta = m.metadata("tellurix")
 print(json.dumps({"version": tellurix.__version__, "meta": {k: meta.get_all(k) for k in
-    ("Name", "Version", "Summary", "License", "Requires-Dist", "Provides-Extra")}}))
+    ("Name", "Version", "Summary", "License", "Requires-Dist", "Requires-Python",
+     "Provides-Extra")}}))
 """
     found = json.loads(run(installed.python, "-c", script, cwd=tmp_path))
     meta = found["meta"]
@@ -120,7 +122,12 @@ print(json.dumps({"version": tellurix.__version__, "meta": {k: meta.get_all(k) f
     assert meta["Version"] == [found["version"]]
     assert meta["Summary"] and meta["License"]
     requirements = {r.replace(" ", "").replace("'", '"') for r in meta["Requires-Dist"]}
-    assert "numpy" in requirements
+    # NumPy 1.x and 2.x lay arrays out differently: a wheel runs with the major it was built on.
+    numpy_ranges = [set(r[len("numpy"):].strip("()").split(",")) for r in requirements
+                    if r.startswith("numpy") and ";" not in r]
+    built_on_numpy_2 = int(numpy.__version__.split(".")[0]) >= 2
+    assert numpy_ranges == [{">=2"} if built_on_numpy_2 else {">=1.24", "<2"}]
+    assert meta["Requires-Python"] == [">=3.11"]
     assert 'scipy;extra=="sparse"' in requirements
     assert "sparse" in meta["Provides-Extra"]
 
