@@ -5,7 +5,7 @@ QT5_DIR ?= build-qt5
 DEMO ?= tetheredLens
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-qt5 docs sanitize bench clean
+.PHONY: all deps configure build run test test-qt5 test-debian13 docs sanitize bench clean
 
 all: build
 
@@ -35,6 +35,12 @@ test-qt5: deps
 	cmake -S . -B $(QT5_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_QT5=ON -DONDREL_ONLY=ON
 	cmake --build $(QT5_DIR) -j $(JOBS)
 	cd $(QT5_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# `make test` again on a copy of this checkout in a Debian 13 root (Octave 9.4, Qt 6.8, NumPy 2,
+# Python 3.13), made with debootstrap and kept in DEBIAN13_CACHE (/var/cache/tellurix-ondrel/
+# debian13) while scripts/install-deps is unchanged. Needs root.
+test-debian13:
+	scripts/test-debian13 make test
 
 # Every test again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, in its own
 # folder; tests that measure memory growth skip themselves there (TELLURIX_SANITIZED).
