@@ -32,7 +32,7 @@ docs: configure
 # The viewer library and the demos again with Qt 5.15, in their own folder, with their tests
 # (the engine and the module are not built there: they do not use Qt).
 test-qt5: deps
-	cmake -S . -B $(QT5_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_QT5=ON -DONDREL_ONLY=ON
+	cmake -S . -B $(QT5_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_QT5=ON -DBUILD_TELLURIX=OFF
 	cmake --build $(QT5_DIR) -j $(JOBS)
 	cd $(QT5_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -43,13 +43,13 @@ test-debian13:
 	scripts/test-debian13 make test
 
 # Every test again on a build with AddressSanitizer and UndefinedBehaviorSanitizer, in its own
-# folder; tests that measure memory growth skip themselves there (TELLURIX_SANITIZED).
-# SANITIZE_OPTIONS=-DWITH_ONDREL=OFF leaves out the viewer and the demos.
+# folder; tests that measure memory growth skip themselves there (CMake sets TELLURIX_SANITIZED).
+# SANITIZE_OPTIONS=-DBUILD_ONDREL=OFF leaves out the viewer and the demos.
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELLURIX_SANITIZE=ON \
 	  $(SANITIZE_OPTIONS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && TELLURIX_SANITIZED=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(SANITIZE_DIR) && UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
 bench: build

@@ -42,7 +42,8 @@ class CMakeBuild(build_ext):
         package_dir = Path(self.get_ext_fullpath(ext.name)).resolve().parent
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
         self._cmake("-S", SOURCE_DIR, "-B", cmake_dir, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DTELLURIX_ONLY=ON", f"-DPython3_EXECUTABLE={sys.executable}")
+                    "-DBUILD_ONDREL=OFF", "-DBUILD_TESTING=OFF",
+                    f"-DPython3_EXECUTABLE={sys.executable}")
         self._cmake("--build", cmake_dir, "--target", "tellurix", "--parallel", jobs)
         self._cmake("--install", cmake_dir, "--component", "python", "--prefix", package_dir)
 

@@ -20,7 +20,10 @@ if(TELLURIX_SANITIZE)
     list(APPEND preload ${path})
   endforeach()
   string(REPLACE ";" ":" preload "${preload}")
-  set(SANITIZER_PRELOAD_ENVIRONMENT "LD_PRELOAD=${preload};ASAN_OPTIONS=detect_leaks=0")
+  # TELLURIX_SANITIZED: the tests that measure memory growth skip themselves (the sanitizer
+  # holds freed memory in quarantine), also when ctest is run directly.
+  set(SANITIZER_PRELOAD_ENVIRONMENT
+      "LD_PRELOAD=${preload};ASAN_OPTIONS=detect_leaks=0;TELLURIX_SANITIZED=1")
 endif()
 set(WITH_DISPLAY ${PROJECT_SOURCE_DIR}/scripts/with-display)
 
@@ -28,6 +31,7 @@ add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-start ${XVFB
 add_test(NAME xvfb_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-stop ${XVFB_STATE_DIR})
 set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP xvfb)
 set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP xvfb)
+add_test(NAME xvfb_stop_stale_pid COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/xvfb-stop-stale-pid)
 
 # A test program that needs no display.
 function(add_plain_test name target)
