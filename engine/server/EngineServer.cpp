@@ -59,8 +59,7 @@ bool EngineServer::start() {
     return false;
   }
   _session.setLiveOutput(&_output);
-  // A client that went away shows up as EPIPE on our next write, not as a signal.
-  ::signal(SIGPIPE, SIG_IGN);
+  catchSigpipe();
   return true;
 }
 
@@ -77,7 +76,7 @@ bool EngineServer::startTemplate(int removerService) {
   beHermetic();
   // Plotting keeps _scratch, which each spare creates for itself.
   if (!_session.start(_scratch) || !_session.rehearse()) return false;
-  ::signal(SIGPIPE, SIG_IGN);
+  catchSigpipe();
   return true;
 }
 
@@ -86,7 +85,10 @@ bool EngineServer::prepareSpare(int removerService) {
   ::close(removerService);  // a session's server holds nothing of the template's
   if (!created) return false;
   _watch.start();
-  if (_session.resumeAfterFork()) return true;
+  if (_session.resumeAfterFork()) {
+    catchSigpipe();  // over Octave's handlers, installed again
+    return true;
+  }
   _scratch.remove();
   return false;
 }
@@ -113,6 +115,17 @@ bool EngineServer::takeChannel(int regionFd) {
   proto::enlargePipe(_in);
   proto::enlargePipe(_out);
   return true;
+}
+
+// A client that went away shows up as EPIPE on our next write, not as a signal. Caught, not
+// ignored: an ignored signal stays ignored across exec, and a program that system() starts
+// then never learns that its reader went (`yes | head` would run for ever).
+void EngineServer::catchSigpipe() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 void EngineServer::beHermetic() {
