@@ -5,6 +5,7 @@
 #include "PngEncoder.h"
 
 #include "GnuplotText.h"
+#include "PrintFileNames.h"
 #include "PrivateDirectory.h"
 
 #include <algorithm>
@@ -217,6 +218,7 @@ void registerToolkit(octave::interpreter &interpreter) {
 void preparePlotting(octave::interpreter &interpreter, const PrivateDirectory &scratchDirectory) {
   scratch = &scratchDirectory;
   escapeGnuplotText(interpreter);
+  guardPrintFileNames(interpreter, scratchDirectory);
   describeScreen(interpreter);
   // print's -dsvg and -dpdf convert gl2ps output with octave-svgconvert, a Qt program: no
   // display for it either, and a runtime directory it need not complain of or make.

@@ -369,3 +369,53 @@ def test_what_a_statement_left_running_ends_with_the_server():
             for pid in sleepers:  # left over only when the test failed
                 if process_running(pid):
                     os.kill(pid, signal.SIGKILL)
+
+
+# File names taken from data: each is a way out of the double quotes Octave's print puts a
+# name in on its shell command lines. {marker} is a file that running a command would leave.
+# The name given, and the file written where it is not that name: print adds the device's
+# suffix to a name without a dot, as Octave's does.
+FILE_NAMES = {
+    "dollar substitution": ("x$(touch {marker}).{ext}", None),
+    "backquotes": ("x`touch {marker}`.{ext}", None),
+    "quote, semicolons": ('x";touch {marker};".{ext}', None),
+    "double quote": ('a "quoted" name.{ext}', None),
+    "single quote, spaces": ("it's a plot.{ext}", None),
+    "no extension, semicolon": ("plot;touch {marker}", "plot;touch {marker}.{ext}"),
+}
+# How a figure reaches a file: the statement, given the file name's variable `name`.
+FILE_WRITERS = {
+    "OpenGL pdf": ("pdf", "print('-dpdf', name);"),
+    "OpenGL svg": ("svg", "print('-dsvg', name);"),
+    "gnuplot png": ("png", "graphics_toolkit(gcf, 'gnuplot'); print('-dpng', name);"),
+    "saveas png": ("png", "saveas(gcf, name, 'png');"),
+}
+MAGIC = {"pdf": b"%PDF", "svg": b"<?xml", "png": b"\x89PNG"}
+
+
+@pytest.mark.parametrize("writer", sorted(FILE_WRITERS))
+@pytest.mark.parametrize("name", sorted(FILE_NAMES))
+def test_a_file_name_is_a_name_never_a_command(engine, tmp_path, name, writer):
+    ext, statement = FILE_WRITERS[writer]
+    marker = "ran"
+    given, written = FILE_NAMES[name]
+    file_name = given.format(marker=marker, ext=ext)
+    written = (written or given).format(marker=marker, ext=ext)
+    tellurix.put(engine, "name", file_name)
+    tellurix.put(engine, "folder", str(tmp_path))
+    tellurix.eval(engine, "previous__ = cd(folder); figure('visible', 'off', 'position', "
+                          f"[0 0 200 150]); plot(1:3); {statement}")
+    tellurix.eval(engine, "close all; cd(previous__);")
+    # Exactly that file, of that format, and nothing else: no command ran.
+    assert sorted(os.listdir(tmp_path)) == [written]
+    with open(tmp_path / written, "rb") as picture:
+        assert picture.read(8).startswith(MAGIC[ext])
+
+
+@pytest.mark.parametrize("resolution", ["-rNaN", "-r-5", "-rInf", "-rabc"])
+def test_print_refuses_a_resolution_that_is_no_positive_number(tmp_path, resolution):
+    with tellurix.Session() as session:
+        session.eval("figure('visible', 'off'); plot(1:3);")
+        with pytest.raises(tellurix.EngineError, match=f"resolution.*{resolution[2:]}"):
+            session.call("print", "-dpng", resolution, str(tmp_path / "p.png"))
+    assert not (tmp_path / "p.png").exists()
