@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tellurix {
@@ -33,6 +34,17 @@ bool followParent() {
   ::unsetenv(TELLURIX_ENV_PARENT_PID);  // not for the user's statements or their children
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   return ::getppid() == parent;
+}
+
+// A pidfd of the client that started us, or -1 when it is gone already.
+int clientPidfd() {
+  const pid_t parent = ::getppid();
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, parent, 0));
+  if (pidfd >= 0 && ::getppid() != parent) {  // it ended before the pidfd was made
+    ::close(pidfd);
+    return -1;
+  }
+  return pidfd;
 }
 
 // Where the region's descriptor is moved to, above those the server opens for itself.
@@ -67,7 +79,9 @@ bool EngineServer::startTemplate(int removerService) {
   if (!followParent()) return false;
   // Started now, while this process is small: each spare's own remover would be two forks
   // of a process that holds all of Octave.
-  const int service = startRemoverService();
+  const int client = clientPidfd();
+  const int service = startRemoverService(client);
+  if (client >= 0) ::close(client);
   if (service < 0) return false;
   if (service != removerService) {
     if (::dup3(service, removerService, O_CLOEXEC) < 0) return false;

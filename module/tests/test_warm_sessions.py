@@ -410,6 +410,55 @@ def test_idle_engines_die_within_a_second_of_their_process_being_killed():
         owner.wait()
 
 
+# The client, below a process that takes in orphans (as an init in the same session would):
+# a stopped server left behind there is not in an orphaned group, which the kernel would wake.
+STOPPED_SERVER_CLIENT = """
+import ctypes, os, time
+ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+if os.fork() == 0:
+    import tellurix
+    from test_warm_sessions import wait_for_spare
+    if tellurix.idle_engines():
+        tellurix.warm_up()
+        wait_for_spare()
+    h = tellurix.open()
+    tellurix.eval(h, "server = getpid(); folder = tempdir;")
+    print(os.getpid(), int(tellurix.get(h, "server")), tellurix.get(h, "folder"), flush=True)
+    time.sleep(600)
+while True:
+    try:
+        os.wait()
+    except ChildProcessError:
+        time.sleep(0.05)
+"""
+
+
+@pytest.mark.parametrize("idle", ["0", "1"], ids=["cold", "warm"])
+def test_a_stopped_server_ends_with_its_client(idle):
+    # Stopped, the server never reads the end of its channel: it must end all the same, and
+    # its directory and remover with it.
+    reaper = subprocess.Popen(
+        [sys.executable, "-c", STOPPED_SERVER_CLIENT],
+        env=dict(os.environ, TELLURIX_IDLE_ENGINES=idle,
+                 PYTHONPATH=os.pathsep.join([HERE, os.environ.get("PYTHONPATH", "")])),
+        stdout=subprocess.PIPE, text=True)
+    server = None
+    try:
+        owner, server, directory = reaper.stdout.readline().split()
+        owner, server = int(owner), int(server)
+        assert (parent_of(server) == owner) == (idle == "0")
+        os.kill(server, signal.SIGSTOP)
+        os.kill(owner, signal.SIGKILL)
+        assert wait_until_gone([server], 10) == []
+        assert wait_until_removed(directory)
+        assert holders_of(directory) == []
+    finally:
+        if server and process_running(server):  # left over only when the test failed
+            os.kill(server, signal.SIGKILL)
+        reaper.kill()
+        reaper.wait()
+
+
 def test_a_forked_child_leaves_its_parents_template_alone(spares):
     idle = wait_for_spare()
     child = os.fork()
