@@ -294,6 +294,26 @@ def test_exit_and_kill_end_a_warm_session_alone(spares):
             session.eval("x = 1;")
 
 
+@pytest.mark.parametrize("stopped", ["engine-template", "engine-spare"])
+def test_a_stopped_template_or_spare_is_given_up_for_a_cold_start(spares, monkeypatch, stopped):
+    # Far longer than giving up on a spare may take: the open must not wait for the start
+    # timeout, which a cold start is allowed.
+    monkeypatch.setenv("TELLURIX_START_TIMEOUT", "20")
+    idle = wait_for_spare()
+    os.kill(next(p for p, name in idle.items() if name == stopped), signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        with tellurix.Session() as session:
+            waited = time.monotonic() - started
+            assert parent_of(server_pid(session)) == os.getpid()
+            assert session.call("plus", 1, 2) == 3
+        assert waited < 10
+    finally:
+        for pid in idle:
+            if process_running(pid):
+                os.kill(pid, signal.SIGCONT)
+
+
 # ---- the setting ----
 
 def run_python(code, **environment):
