@@ -20,6 +20,7 @@ CHILD = textwrap.dedent(r"""
     from test_warm_sessions import wait_for_spare
     from test_session_process import CHANGES, caller_probes, server_probes
     way, change = sys.argv[1], sys.argv[2]
+    os.environ.pop("XDG_RUNTIME_DIR", None)  # the server then makes its own
     if way == "warm":
         tellurix.set_idle_engines(1)
         tellurix.warm_up()
@@ -52,6 +53,8 @@ CHANGES = {
     "OOM score adjusted": "open('/proc/self/oom_score_adj', 'w').write('321')",
     "no new privileges": f"{LIBC}.prctl({PR_SET_NO_NEW_PRIVS}, 1, 0, 0, 0)",
     # Octave catches SIGUSR1 and SIGHUP at its start, and so hides what the start left.
+    "drawing settings set": "os.environ['QT_QPA_PLATFORM'] = 'xcb'; "
+                            "os.environ['XDG_RUNTIME_DIR'] = ''",
     "signals ignored and blocked": "signal.signal(signal.SIGTSTP, signal.SIG_IGN); "
                                    "signal.signal(signal.SIGPROF, signal.SIG_IGN); "
                                    "signal.signal(signal.SIGUSR1, signal.SIG_IGN); "
@@ -99,11 +102,16 @@ def server_probes(session):
     session.eval("status__ = fileread('/proc/self/status'); limits__ = fileread('/proc/self/limits');"
                  "stat__ = fileread('/proc/self/stat'); oom__ = fileread('/proc/self/oom_score_adj');"
                  "[~, started__] = system('grep -E \"^Sig(Blk|Ign)\" /proc/self/status');"
-                 "uid__ = getuid(); parent__ = getppid();")
+                 "uid__ = getuid(); parent__ = getppid(); platform__ = getenv('QT_QPA_PLATFORM');"
+                 "runtime__ = getenv('XDG_RUNTIME_DIR'); scratch__ = tempdir;")
     found = probes(*(session[name] for name in ("status__", "limits__", "stat__", "oom__")))
     found["started program"] = started_signals(session["started__"])
     found["getuid"] = int(session["uid__"])
     found["warm"] = int(session["parent__"]) != os.getpid()
+    found["own settings"] = {
+        "QT_QPA_PLATFORM": session["platform__"],
+        "XDG_RUNTIME_DIR is the scratch directory":
+            os.path.normpath(session["runtime__"] or "/") == os.path.normpath(session["scratch__"])}
     return found
 
 
@@ -124,6 +132,9 @@ def test_the_server_has_the_callers_process_state_at_the_open(way, change):
     assert {key: server[key] for key in caller} == caller
     assert server["getuid"] == int(caller["Uid"].split()[0])
     assert server["started program"] == {"SigBlk": 0, "SigIgn": 0}
+    # How it draws and where it writes are the server's own, whatever the caller set.
+    assert server["own settings"] == {"QT_QPA_PLATFORM": "offscreen",
+                                      "XDG_RUNTIME_DIR is the scratch directory": True}
     # Nothing changed: the spare made before is still the one to take.
     if change == "nothing":
         assert server["warm"] == (way == "warm")
