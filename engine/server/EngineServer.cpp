@@ -112,6 +112,7 @@ bool EngineServer::takeSession(int in, int out, int err, int regionFd) {
   if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) return false;
   if (!takeChannel(regionFd)) return false;
   _session.setLiveOutput(&_output);
+  if (!_session.seeFilesAsTheyAreNow()) return false;
   // The client's environment changes are in: what is the server's own stays its own.
   beHermetic();
   ::setenv("TMPDIR", _scratch.path().c_str(), 1);

@@ -145,6 +145,20 @@ def test_a_changed_environment_or_directory_is_seen_by_the_next_session(spares, 
         assert session.call("getenv", "TELLURIX_TEST_MARK") == "changed"
 
 
+# Files written into the working directory after the spare got ready: a new name, and names
+# that shadow a function of Octave's (an m-file, a built-in).
+@pytest.mark.parametrize("name", ["peaks", "hypot", "fresh_function_name"])
+def test_a_warm_session_sees_the_working_directory_as_it_is_at_the_open(tmp_path, monkeypatch,
+                                                                        name):
+    monkeypatch.chdir(tmp_path)
+    tellurix.set_idle_engines(1)
+    tellurix.warm_up()
+    wait_for_spare()
+    (tmp_path / f"{name}.m").write_text(f"function r = {name}(varargin)\n  r = 42;\nend\n")
+    with warm_session() as session:
+        assert session.call(name) == 42
+
+
 def test_two_warm_sessions_never_share_a_region_or_a_directory(spares):
     first, second = warm_session(), warm_session()
     try:
