@@ -15,9 +15,6 @@ namespace tellurix {
 namespace {
 
 const int kSamples = 4;  // what Qt asks of a multisampled window; llvmpipe's most
-// Beyond this many pixels a picture is drawn without multisampling, which would need
-// kSamples times the memory (a 4096 x 4096 picture: 512 MiB more).
-const double kMaxMultisampledPixels = 4096.0 * 4096.0;
 
 // The most pixels a picture is drawn with: llvmpipe drew a 4096 x 4096 figure in 18 s on a
 // busy 2-core machine and an 8192 x 8192 one in 270 s, with a gigabyte more at its peak; the
@@ -62,8 +59,8 @@ void OffscreenCanvas::bindFor(const octave::graphics_object &figure, int &width,
                   "%d x %d pixels (%.0f pixels in all, of any shape)",
                   width, height, kMaxPictureSide, kMaxPictureSide, kMaxPicturePixels);
   int samples = 0;
-  if (multisampled && properties.is_graphicssmoothing() &&
-      double(width) * height <= kMaxMultisampledPixels)
+  // Within kMaxPicturePixels the samples' memory stays bounded (4096 x 4096: 512 MiB more).
+  if (multisampled && properties.is_graphicssmoothing())
     samples = std::min(kSamples, _context.maxSamples());
   if (!_framebuffer.bind(width, height, samples))
     error_with_id("Octave:engine:figure-too-large",
