@@ -138,14 +138,15 @@ octave_value_list printWithPlainName(octave::interpreter &interpreter, const oct
   const int reserved = scratch->createFile(stem);
   if (reserved < 0) error("print: cannot make a file in the session's scratch directory");
   ::close(reserved);
-  const std::string plain = stem + (dot == std::string::npos ? ""
+  // Never the reserved stem itself, which goes before what print made is looked for.
+  const std::string plain = stem + (dot == std::string::npos ? "_"
                                     : plainExtension(extension) ? "." + extension : ".x");
   octave_value_list plainArgs = args;
   plainArgs(nameAt) = scratch->path() + "/" + plain;
   // -append adds pages to what the file holds: the plain name starts with it.
   for (int i = 0; i < args.length(); ++i)
-    if (args(i).is_string() && args(i).string_value() == "-append" && ::access(asked.c_str(), F_OK) == 0 &&
-        !copyFile(asked, scratch->path() + "/" + plain))
+    if (args(i).is_string() && args(i).string_value() == "-append" &&
+        ::access(asked.c_str(), F_OK) == 0 && !copyFile(asked, scratch->path() + "/" + plain))
       error("print: cannot read '%s': %s", asked.c_str(), std::strerror(errno));
   const std::string askedStem = dot == std::string::npos ? asked : asked.substr(0, dot);
   try {
