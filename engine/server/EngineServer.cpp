@@ -1,6 +1,7 @@
 // The engine server's channel, its replies, its request loop and the Eval handler.
 #include "EngineServer.h"
 
+#include "Plotting.h"
 #include "ScratchRemover.h"
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tellurix {
@@ -33,6 +35,17 @@ bool followParent() {
   ::unsetenv(TELLURIX_ENV_PARENT_PID);  // not for the user's statements or their children
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   return ::getppid() == parent;
+}
+
+// A pidfd of the client that started us, or -1 when it is gone already.
+int clientPidfd() {
+  const pid_t parent = ::getppid();
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, parent, 0));
+  if (pidfd >= 0 && ::getppid() != parent) {  // it ended before the pidfd was made
+    ::close(pidfd);
+    return -1;
+  }
+  return pidfd;
 }
 
 // Where the region's descriptor is moved to, above those the server opens for itself.
@@ -59,8 +72,7 @@ bool EngineServer::start() {
     return false;
   }
   _session.setLiveOutput(&_output);
-  // A client that went away shows up as EPIPE on our next write, not as a signal.
-  ::signal(SIGPIPE, SIG_IGN);
+  catchSigpipe();
   return true;
 }
 
@@ -68,7 +80,9 @@ bool EngineServer::startTemplate(int removerService) {
   if (!followParent()) return false;
   // Started now, while this process is small: each spare's own remover would be two forks
   // of a process that holds all of Octave.
-  const int service = startRemoverService();
+  const int client = clientPidfd();
+  const int service = startRemoverService(client);
+  if (client >= 0) ::close(client);
   if (service < 0) return false;
   if (service != removerService) {
     if (::dup3(service, removerService, O_CLOEXEC) < 0) return false;
@@ -77,7 +91,7 @@ bool EngineServer::startTemplate(int removerService) {
   beHermetic();
   // Plotting keeps _scratch, which each spare creates for itself.
   if (!_session.start(_scratch) || !_session.rehearse()) return false;
-  ::signal(SIGPIPE, SIG_IGN);
+  catchSigpipe();
   return true;
 }
 
@@ -86,7 +100,10 @@ bool EngineServer::prepareSpare(int removerService) {
   ::close(removerService);  // a session's server holds nothing of the template's
   if (!created) return false;
   _watch.start();
-  if (_session.resumeAfterFork()) return true;
+  if (_session.resumeAfterFork()) {
+    catchSigpipe();  // over Octave's handlers, installed again
+    return true;
+  }
   _scratch.remove();
   return false;
 }
@@ -95,6 +112,11 @@ bool EngineServer::takeSession(int in, int out, int err, int regionFd) {
   if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) return false;
   if (!takeChannel(regionFd)) return false;
   _session.setLiveOutput(&_output);
+  if (!_session.seeFilesAsTheyAreNow()) return false;
+  // The client's environment changes are in: what is the server's own stays its own.
+  beHermetic();
+  ::setenv("TMPDIR", _scratch.path().c_str(), 1);
+  keepDrawingSettings(_scratch);
   return true;
 }
 
@@ -113,6 +135,17 @@ bool EngineServer::takeChannel(int regionFd) {
   proto::enlargePipe(_in);
   proto::enlargePipe(_out);
   return true;
+}
+
+// A client that went away shows up as EPIPE on our next write, not as a signal. Caught, not
+// ignored: an ignored signal stays ignored across exec, and a program that system() starts
+// then never learns that its reader went (`yes | head` would run for ever).
+void EngineServer::catchSigpipe() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 void EngineServer::beHermetic() {

@@ -52,6 +52,7 @@ private:
   // ---- start ----
   bool takeChannel(int regionFd);
   void beHermetic();
+  static void catchSigpipe();
   bool useScratchDirectory(int removerService = -1);
 
   // ---- channel ----

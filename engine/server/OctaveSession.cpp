@@ -8,9 +8,14 @@
 #include <new>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <octave/builtin-defun-decls.h>
 #include <octave/error.h>
+#include <octave/input.h>
 #include <octave/interpreter.h>
+#include <octave/load-path.h>
 #include <octave/oct-rand.h>
 #include <octave/ov-builtin.h>
 #include <octave/pager.h>
@@ -94,6 +99,7 @@ bool OctaveSession::start(const PrivateDirectory &scratchDirectory) {
     interpreter.read_init_files(false);
     interpreter.inhibit_startup_message(true);
     interpreter.initialize_history(false);
+    ::clock_gettime(CLOCK_REALTIME, &_pathReadAt);
     initializeLoadPath(interpreter);
     registerToolkit(interpreter);  // before execute() runs the load path's PKG_ADD files
     if (interpreter.execute() != 0) return false;
@@ -133,6 +139,33 @@ bool OctaveSession::resumeAfterFork() {
     return false;
   }
   return rehearse();
+}
+
+bool OctaveSession::pathChangedSinceStart() const {
+  // File times come from a coarse clock: a second's margin takes in every change since.
+  const time_t since = _pathReadAt.tv_sec - 1;
+  const string_vector folders = _interpreter->get_load_path().dirs();
+  for (octave_idx_type i = -1; i < folders.numel(); ++i) {
+    struct stat folder {};
+    if (::stat(i < 0 ? "." : folders[i].c_str(), &folder) == 0 && folder.st_mtim.tv_sec >= since)
+      return true;
+  }
+  return false;
+}
+
+bool OctaveSession::seeFilesAsTheyAreNow() {
+  try {
+    // Folders whose contents changed are read again, so a file that shadows a function now
+    // comes first (Octave's own update costs milliseconds, the look at the folders' times
+    // a fraction of one); functions already looked up are checked against their files again
+    // at their next call, as after a prompt.
+    if (pathChangedSinceStart()) _interpreter->get_load_path().update();
+    Vlast_prompt_time.stamp();
+  } catch (...) {
+    _interpreter->recover_from_exception();
+    return false;
+  }
+  return true;
 }
 
 bool OctaveSession::rehearse() {

@@ -3,6 +3,7 @@
 #define TELLURIX_ENGINE_OCTAVESESSION_H
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,9 @@ public:
   // Runs a statement that leaves nothing behind. In a template, so its spares find the code
   // of a statement's path bound and paged in; in a spare, so the pages it writes are its own.
   bool rehearse();
+  // A spare's view of the load path and of the functions it looked up was taken when the
+  // template started: brought up to date with the files as they are now.
+  bool seeFilesAsTheyAreNow();
   // Acts on signals noted while no statement ran; false when one asks the engine to end.
   bool respondToIdleSignals();
   // An interrupt that arrived while no statement ran belongs to none: call before one starts.
@@ -66,8 +70,11 @@ public:
 private:
   // Runs work with output captured and Octave's errors turned into the outcome.
   template <typename Work> Outcome run(Work work);
+  // Whether a folder on the load path (or the working directory) changed since start().
+  bool pathChangedSinceStart() const;
 
   std::unique_ptr<octave::interpreter> _interpreter;
+  timespec _pathReadAt{};  // when start() began reading the load path's folders
   std::streambuf *_liveOutput{};
 };
 

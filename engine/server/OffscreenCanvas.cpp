@@ -15,9 +15,13 @@ namespace tellurix {
 namespace {
 
 const int kSamples = 4;  // what Qt asks of a multisampled window; llvmpipe's most
-// Beyond this many pixels a picture is drawn without multisampling, which would need
-// kSamples times the memory (a 4096 x 4096 picture: 512 MiB more).
-const double kMaxMultisampledPixels = 4096.0 * 4096.0;
+
+// The most pixels a picture is drawn with: llvmpipe drew a 4096 x 4096 figure in 18 s on a
+// busy 2-core machine and an 8192 x 8192 one in 270 s, with a gigabyte more at its peak; the
+// 16384 x 16384 its renderbuffers allow did not finish in 120 s. Vector prints are not drawn
+// into pixels and keep the renderbuffer's limit alone.
+const int kMaxPictureSide = 4096;
+const double kMaxPicturePixels = double(kMaxPictureSide) * kMaxPictureSide;
 
 // Pixels from a figure size: truncated as Qt's canvas does, but not a hair under a whole pixel.
 int pixels(double size) { return static_cast<int>(std::floor(size + 1e-6)); }
@@ -49,9 +53,14 @@ void OffscreenCanvas::bindFor(const octave::graphics_object &figure, int &width,
                   "a figure of %g x %g pixels cannot be drawn: OpenGL's largest picture here "
                   "is %d x %d pixels (GL_MAX_RENDERBUFFER_SIZE)",
                   box(2) * scale, box(3) * scale, limit, limit);
+  if (multisampled && double(width) * height > kMaxPicturePixels)
+    error_with_id("Octave:engine:figure-too-large",
+                  "a figure of %d x %d pixels cannot be drawn: the largest picture drawn here is "
+                  "%d x %d pixels (%.0f pixels in all, of any shape)",
+                  width, height, kMaxPictureSide, kMaxPictureSide, kMaxPicturePixels);
   int samples = 0;
-  if (multisampled && properties.is_graphicssmoothing() &&
-      double(width) * height <= kMaxMultisampledPixels)
+  // Within kMaxPicturePixels the samples' memory stays bounded (4096 x 4096: 512 MiB more).
+  if (multisampled && properties.is_graphicssmoothing())
     samples = std::min(kSamples, _context.maxSamples());
   if (!_framebuffer.bind(width, height, samples))
     error_with_id("Octave:engine:figure-too-large",

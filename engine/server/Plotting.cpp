@@ -5,6 +5,7 @@
 #include "PngEncoder.h"
 
 #include "GnuplotText.h"
+#include "PrintFileNames.h"
 #include "PrivateDirectory.h"
 
 #include <algorithm>
@@ -215,16 +216,24 @@ void registerToolkit(octave::interpreter &interpreter) {
   offscreen = registerOffscreenToolkit(interpreter);
 }
 
+void keepDrawingSettings(const PrivateDirectory &scratchDirectory) {
+  // print's -dsvg and -dpdf convert gl2ps output with octave-svgconvert, a Qt program: no
+  // display for it either, and a runtime directory it need not complain of or make (a
+  // template has no directory yet: its spares set it when they have theirs).
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const char *runtime = getenv("XDG_RUNTIME_DIR");
+  if ((!runtime || !*runtime) && !scratchDirectory.path().empty())
+    setenv("XDG_RUNTIME_DIR", scratchDirectory.path().c_str(), 1);
+  // Mesa (from 23) keeps compiled shaders in ~/.cache: a session writes only in its directory.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+}
+
 void preparePlotting(octave::interpreter &interpreter, const PrivateDirectory &scratchDirectory) {
   scratch = &scratchDirectory;
   escapeGnuplotText(interpreter);
+  guardPrintFileNames(interpreter, scratchDirectory);
   describeScreen(interpreter);
-  // print's -dsvg and -dpdf convert gl2ps output with octave-svgconvert, a Qt program: no
-  // display for it either, and a runtime directory it need not complain of or make.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("XDG_RUNTIME_DIR", scratchDirectory.path().c_str(), 0);
-  // Mesa (from 23) keeps compiled shaders in ~/.cache: a session writes only in its directory.
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  keepDrawingSettings(scratchDirectory);
   // gnuplot, there for who picks it, notices it is no longer Octave's choice: not news here.
   try {
     int status = 0;

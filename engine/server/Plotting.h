@@ -18,6 +18,9 @@ void registerToolkit(octave::interpreter &interpreter);
 // Makes new figures invisible (there is no screen to show them on), describes a screen to the
 // root, keeps plot text from gnuplot's syntax and installs __engine_figures__; gnuplot draws
 // through files in scratchDirectory (which must outlive the interpreter).
+// The environment the server draws in, whatever a client's environment says: Qt off screen,
+// the scratch directory as runtime directory where none is set.
+void keepDrawingSettings(const PrivateDirectory &scratchDirectory);
 void preparePlotting(octave::interpreter &interpreter, const PrivateDirectory &scratchDirectory);
 
 } // namespace tellurix

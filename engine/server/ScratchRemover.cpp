@@ -93,10 +93,11 @@ Side forkRemover(int keep, int directory) {
     for (int fd = 0; fd <= 2; ++fd) ::dup2(nothing, fd);
   // Out of the way of fd 3 and 4 first, whichever numbers the two have now.
   const int movedKeep = ::fcntl(keep, F_DUPFD, kRemoverDirectoryFd + 1);
+  const int movedDirectory = directory >= 0 ? ::fcntl(directory, F_DUPFD, kRemoverDirectoryFd + 1) : -1;
   ::dup2(movedKeep, kRemoverInputFd);
   int lastKept = kRemoverInputFd;
-  if (directory >= 0) {
-    ::dup2(::fcntl(directory, F_DUPFD, kRemoverDirectoryFd + 1), kRemoverDirectoryFd);
+  if (movedDirectory >= 0) {
+    ::dup2(movedDirectory, kRemoverDirectoryFd);
     lastKept = kRemoverDirectoryFd;
   }
   ::close_range(lastKept + 1, ~0U, 0);
@@ -111,17 +112,28 @@ struct Enrolled {
 };
 
 // The service's life: takes directories on its socket and tidies after each server whose
-// pipe closes; ends when the socket has closed and nothing is left to tidy.
-[[noreturn]] void serveRemovals(int socket) {
+// pipe closes; ends when the socket has closed and nothing is left to tidy. Once the client
+// ends, so do the servers of its sessions.
+[[noreturn]] void serveRemovals(int socket, int client) {
   std::vector<Enrolled> enrolled;
   bool listening = true;
   while (listening || !enrolled.empty()) {
     std::vector<pollfd> watched;
     for (const Enrolled &entry : enrolled) watched.push_back({entry.lifeline, POLLIN, 0});
     if (listening) watched.push_back({socket, POLLIN, 0});
+    if (client >= 0) watched.push_back({client, POLLIN, 0});
     if (::poll(watched.data(), watched.size(), -1) < 0) {
       if (errno == EINTR) continue;
       ::_exit(1);
+    }
+    if (client >= 0 && watched.back().revents) {
+      for (const Enrolled &entry : enrolled)
+        if (entry.group > 0) ::kill(-entry.group, SIGKILL);
+      ::close(client);
+      client = -1;
+      watched.pop_back();
+    } else if (client >= 0) {
+      watched.pop_back();
     }
     // Back to front, so erasing keeps the earlier entries' places in watched.
     for (std::size_t k = enrolled.size(); k-- > 0;) {
@@ -178,11 +190,12 @@ int startRemover(int directory, const std::string &path) {
   return -1;
 }
 
-int startRemoverService() {
+int startRemoverService(int client) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -1;
-  const Side side = forkRemover(ends[1], -1);
-  if (side == Side::Remover) serveRemovals(kRemoverInputFd);
+  // The client's pidfd takes the place a remover keeps its directory in.
+  const Side side = forkRemover(ends[1], client);
+  if (side == Side::Remover) serveRemovals(kRemoverInputFd, client >= 0 ? kRemoverDirectoryFd : -1);
   ::close(ends[1]);
   if (side == Side::Caller) return ends[0];
   ::close(ends[0]);

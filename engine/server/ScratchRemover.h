@@ -18,7 +18,10 @@ int startRemover(int directory, const std::string &path);
 
 // Starts a remover service; the socket to hand directories to it on, or -1. The service
 // ends once every holder of that socket is gone and every directory it was given removed.
-int startRemoverService();
+// When the process behind client (a pidfd, or -1) ends, the service ends the process group of
+// every server it was given: a session's server outlives no client, even one stopped where
+// it would never read the end of its channel.
+int startRemoverService(int client);
 // Hands the directory to the service on socket; the pipe end this process keeps, or -1.
 int enrolWithRemoverService(int service, int directory, const std::string &path);
 

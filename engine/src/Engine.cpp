@@ -12,6 +12,7 @@
 #include "SpareEngines.h"
 #include "StartCommand.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,9 @@ constexpr auto kCloseGrace = std::chrono::seconds(5);
 constexpr auto kQuitGrace = std::chrono::seconds(1);
 // Default for TELLURIX_START_TIMEOUT: how long engOpen waits for the server's greeting.
 constexpr double kDefaultStartTimeoutSeconds = 30;
+// How long a spare (and its template) may take to answer and greet before the open gives it
+// up and starts a server itself: a ready spare greets in milliseconds, a stopped one never.
+constexpr auto kSpareGreetingLimit = std::chrono::seconds(1);
 // A statement's output buffer larger than this is given back after the statement.
 constexpr std::size_t kKeptOutputCapacity = std::size_t(1) << 20;
 
@@ -86,13 +90,14 @@ bool keepIfOk(Engine *ep, bool ok) {
 
 void beginCall(Engine *ep) { ep->channel.waiter().beginCall(); }
 
-bool waitForHello(Engine *ep, int (*check)(void *), void *context) {
+bool waitForHello(Engine *ep, int (*check)(void *), void *context,
+                  std::chrono::steady_clock::time_point deadline) {
   tellurix::ClientWaiter &waiter = ep->channel.waiter();
   waiter.beginCall();
   // No statement runs yet: the first break gives the start up.
   waiter.setBreakCheck(check, context);
   waiter.setBreaksToGiveUp(1);
-  waiter.setDeadline(std::chrono::steady_clock::now() + startTimeout());
+  waiter.setDeadline(deadline);
   proto::FrameHeader header{};
   if (!ep->channel.receiveHeader(proto::MessageType::Hello, header)) return false;
   proto::HelloPayload hello{};
@@ -129,10 +134,13 @@ Engine *open(const char *startcmd, int (*check)(void *), void *context) {
     proto::SharedRegion region;
     if (wantsSharedRegion(command)) region.create();  // without one, the pipes carry everything
     int toServer = -1, fromServer = -1;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          (onSpare ? std::min<std::chrono::steady_clock::duration>(
+                                         startTimeout(), kSpareGreetingLimit)
+                                   : startTimeout());
     if (onSpare) {
       const SpareEngines::Taken taken =
-          spares->take(ep->process, toServer, fromServer, region.fd(), check, context,
-                       std::chrono::steady_clock::now() + startTimeout());
+          spares->take(ep->process, toServer, fromServer, region.fd(), check, context, deadline);
       if (taken == SpareEngines::Taken::Broken) return nullptr;
       if (taken == SpareEngines::Taken::No) continue;
     } else {
@@ -141,7 +149,7 @@ Engine *open(const char *startcmd, int (*check)(void *), void *context) {
     }
     ep->channel.attach(toServer, fromServer);
     ep->channel.useRegion(std::move(region));
-    if (waitForHello(ep.get(), check, context)) {
+    if (waitForHello(ep.get(), check, context, deadline)) {
       tellurix::registerSession(ep.get());
       return ep.release();
     }

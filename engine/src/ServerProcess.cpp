@@ -161,10 +161,11 @@ bool ServerProcess::start(const std::vector<std::string> &args, StartKind kind, 
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
+  // Every disposition the default and nothing blocked, whatever the caller ignores or
+  // blocks: the server and what it starts (a template's spares too) begin as from login.
   sigset_t none, defaults;
   sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, sig);
+  sigfillset(&defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   // Its own process group: a Ctrl-C at the caller's terminal does not reach the engine.

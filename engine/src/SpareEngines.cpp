@@ -1,11 +1,11 @@
 // This process's template server and the spares it keeps ready.
 #include "SpareEngines.h"
 
+#include "CallerState.h"
 #include "SpareMessages.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 
 #include <fcntl.h>
@@ -107,17 +107,8 @@ void SpareEngines::forgetInChild() {
   engines._lock.unlock();
 }
 
-std::string SpareEngines::processPlace() {
-  char cwd[4096];
-  std::string place = ::getcwd(cwd, sizeof cwd) ? cwd : "";
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("Umask:", 0) == 0) place += "\n" + line;
-  return place;
-}
-
 bool SpareEngines::changesSinceStartLocked(std::string &changes) {
-  if (_template->hasEnded() || processPlace() != _startPlace) return false;
+  if (_template->hasEnded() || callerState() != _startState) return false;
   const std::map<std::string, std::string> before = byName(_startEnvironment);
   const std::map<std::string, std::string> now = byName(serverEnvironment(false, false));
   changes.clear();
@@ -156,7 +147,7 @@ void SpareEngines::startLocked() {
   _template = server;
   _control = ends[0];
   _startEnvironment = serverEnvironment(false, false);
-  _startPlace = processPlace();
+  _startState = callerState();
 }
 
 void SpareEngines::endLocked() {

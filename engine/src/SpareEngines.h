@@ -2,10 +2,11 @@
 // spare servers forked from it, each ready for a local session (engOpen(NULL) or "").
 //
 // It starts with the process's second local session, or when asked (engWarmUp), never when
-// the count of idle engines is 0. A spare is used only while this process's working
-// directory, umask and the environment variables that programs read when they start are as
-// they were when the template started; the spare takes on every other change of the
-// environment. Otherwise the template is ended, the open starts a server as it always did,
+// the count of idle engines is 0. A spare is used only while what the opening thread would
+// hand a started server (working directory, umask, credentials, limits, nice value,
+// affinity, ...: callerState) and the environment variables that programs read when they
+// start are as they were when the template started; the spare takes on every other change
+// of the environment. Otherwise the template is ended, the open starts a server as it always did,
 // and a new template starts beside it.
 #ifndef TELLURIX_ENGINE_SPAREENGINES_H
 #define TELLURIX_ENGINE_SPAREENGINES_H
@@ -47,10 +48,9 @@ private:
   void startLocked();
   void endLocked();
   // The environment changes since the template started, as a request carries them; false
-  // when the template no longer fits this process (it ended, the working directory, umask
-  // or a variable read at start changed).
+  // when the template no longer fits this process (it ended, the caller's state or a
+  // variable read at start changed).
   bool changesSinceStartLocked(std::string &changes);
-  static std::string processPlace();
   static void forgetInChild();
 
   std::mutex _lock;
@@ -59,9 +59,9 @@ private:
   bool _warmUpAsked{false};  // then a template that had to end is started again at the next open
   ServerProcess *_template{};
   int _control{-1};
-  // What the template started with: the servers' environment, working directory and umask.
+  // What the template started with: the servers' environment and the caller's state.
   std::vector<std::string> _startEnvironment;
-  std::string _startPlace;
+  std::string _startState;
 };
 
 } // namespace tellurix

@@ -45,6 +45,25 @@ def median_round_trip(name, cell, warm_up, repeats):
         manager.shutdown_kernel(now=True)
 
 
+# Completion and inspection at the end of a cell of 1 MB (a hex literal in quotes): they read
+# the cell once, so the reply comes in a fraction of a second (target under 0.5 s).
+LONG_CELL = "x = '" + "a1" * 500000 + "'; y = linsp"
+
+
+def long_cell_replies_ms():
+    manager, client = start_new_kernel(kernel_name="tellurix-octave", startup_timeout=120)
+    try:
+        replies = {}
+        for kind in ("complete", "inspect"):
+            start = time.perf_counter()
+            getattr(client, kind)(LONG_CELL, len(LONG_CELL), reply=True, timeout=120)
+            replies[kind] = 1000 * (time.perf_counter() - start)
+        return replies
+    finally:
+        client.stop_channels()
+        manager.shutdown_kernel(now=True)
+
+
 def private_jupyter_dirs(root):
     """Our kernelspec in a private folder, and nothing written under HOME."""
     spec_dir = root / "kernels" / "tellurix-octave"
@@ -71,6 +90,8 @@ def main():
                 print(f"{what:<24} not installed (kernelspec {name!r}): no comparison")
                 continue
             print(f"{what:<24} {medians[name]:10.2f} ms median of {repeats} ({cell})")
+        for kind, ms in long_cell_replies_ms().items():
+            print(f"{kind + ', 1 MB cell':<24} {ms:10.2f} ms (target under 500 ms)")
         if {"octave", "tellurix-octave"} <= set(medians):
             ratio = medians["octave"] / medians["tellurix-octave"]
             verdict = "met" if ratio >= TARGET else "MISSED"

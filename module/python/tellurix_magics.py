@@ -140,7 +140,11 @@ class OctaveMagics(Magics):
                 raise UsageError(f"-i {name}: no such Python variable")
             try:
                 session[name] = scope[name]
-            except TypeError as error:
+            except tellurix.EngineGone as error:
+                raise OctaveError(error) from None
+            except (TypeError, ValueError, tellurix.EngineError) as error:
+                # A value or name the workspace cannot take: a keyword, a key that is no
+                # field name, a list that holds itself.
                 raise UsageError(f"-i {name}: {error}") from None
 
     def _run(self, session, code, size):
@@ -163,7 +167,15 @@ class OctaveMagics(Magics):
         # What a failing cell drew before it failed shows too (an interrupted cell's figures
         # wait for the next cell rather than hold up the interrupt).
         if session.alive:
-            for picture in drawn_figures(session):
+            try:
+                pictures = drawn_figures(session)
+            except tellurix.EngineError as error:  # the figures are closed: told once, here
+                pictures = []
+                if failure is None:
+                    failure = OctaveError(error)
+                else:
+                    print(error_line(error), file=sys.stderr)
+            for picture in pictures:
                 display(picture)
         if failure is not None:
             raise failure

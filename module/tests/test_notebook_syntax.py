@@ -34,6 +34,15 @@ CELLS = {
     "field named end": ("s.end = 1;", COMPLETE),
     "command syntax": ("help if", COMPLETE),
     "command syntax then block": ("hold on; if x", ("incomplete", "  ")),
+    "command syntax, quoted keywords": ("disp 'for each item'", COMPLETE),
+    "command syntax, quoted escape": ("fprintf 'while\\n'", COMPLETE),
+    "command syntax, option then text": ("format long\nwarning off 'if'", COMPLETE),
+    "case of a quoted keyword": ("switch s\n  case 'for'\n    x = 1;\nend", COMPLETE),
+    "case of quoted keywords in braces": ("switch s\n  case {'if', 'end'}\n    x = 1;\nend",
+                                          COMPLETE),
+    "case then open block": ("switch s\n  case 'do'\n    if x", ("incomplete", "    ")),
+    "binary operator with spaces is no command": ("x = 1;\ny = x - 1;\nif y' > 0", ("incomplete", "  ")),
+    "call with a space before its parenthesis": ("disp ('for')", COMPLETE),
     # brackets
     "open bracket": ("x = [1 2", MORE),
     "matrix over lines": ("x = [1 2\n3 4];", COMPLETE),
@@ -75,6 +84,22 @@ def test_completeness(case):
 ])
 def test_name_before_the_cursor(code, cursor, typed):
     assert name_before(code, cursor) == typed
+
+
+# What comes before the name: a long run of text must not change which name is found.
+LONG_RUNS = {
+    "a quoted hex literal": ("x = '" + "a1" * 16000 + "'", "", None),
+    "a hex number": ("x = 0x" + "a1" * 16000, "x" + "a1" * 16000, None),
+    "fields": ("s" + ".f" * 16000 + ".g", "s" + ".f" * 16000 + ".g", "g"),
+    "digits then a name": ("y = " + "7" * 32000 + " + name", "name", "name"),
+}
+
+
+@pytest.mark.parametrize("case", sorted(LONG_RUNS))
+def test_names_at_the_end_of_a_long_cell(case):
+    code, typed, name = LONG_RUNS[case]
+    assert name_before(code, len(code)) == typed
+    assert name_at(code, len(code)) == name
 
 
 @pytest.mark.parametrize("code, cursor, name", [

@@ -42,6 +42,14 @@ def test_error_reply_is_named_by_the_identifier(kernel):
     assert kernel.run("error('plain message')").reply["ename"] == "error"  # no identifier
 
 
+def test_a_figure_that_cannot_be_drawn_fails_its_own_cell_once(kernel):
+    failed = kernel.run("figure('position', [0 0 20000 100]); plot(1:3);")
+    assert failed.reply["status"] == "error"
+    assert "16384" in failed.reply["evalue"] and failed.text("stderr") == ""
+    later = kernel.run("y = 2; disp(y)")
+    assert later.reply["status"] == "ok" and later.text() == "2\n"
+
+
 COMPLETIONS = [
     # (code, cursor or None for the end, names that must be offered, where the name starts)
     ("y = linsp", None, {"linspace"}, 4),

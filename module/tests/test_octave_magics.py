@@ -14,6 +14,8 @@ from IPython.utils.capture import capture_output
 from traitlets.config import Config
 
 import tellurix
+import tellurix_magics
+from IPython.core.error import UsageError
 from conftest import wait_until_gone
 from notebook_support import jupyter_dirs  # noqa: F401 (fixture)
 from plot_pictures import not_white, rgb, size
@@ -151,6 +153,39 @@ def test_bad_use_is_told_plainly(shell, cell, complaint):
     result, captured = run(shell, cell)
     assert not result.success
     assert "UsageError" in captured.stderr and complaint in captured.stderr
+
+
+def test_a_figure_that_cannot_be_drawn_fails_its_own_cell_once(shell):
+    result, captured = run(shell, "%octave -s 20000,100 plot(1:3)")
+    assert isinstance(result.error_in_exec, tellurix_magics.OctaveError)
+    assert "Traceback" not in captured.stdout + captured.stderr
+    result, _ = run(shell, "%octave -o y y = 2;")
+    assert result.success and shell.user_ns["y"] == 2.0
+
+
+def recursive_list():
+    items = [1.0]
+    items.append(items)
+    return items
+
+
+# A Python value the workspace cannot take under its name, and what the complaint names.
+BAD_INPUTS = {
+    "an Octave keyword as name": ("end", 1.0, "end"),
+    "a dict key that is no name": ("spaced", {"a b": 1.0}, "a b"),
+    "a list that holds itself": ("looped", recursive_list(), "looped"),
+}
+
+
+@pytest.mark.parametrize("case", sorted(BAD_INPUTS))
+def test_an_input_the_workspace_cannot_take_is_a_usage_error(shell, case):
+    name, value, named = BAD_INPUTS[case]
+    shell.user_ns[name] = value
+    result, captured = run(shell, f"%octave -i {name} x = 1;")
+    assert isinstance(result.error_in_exec, UsageError), result.error_in_exec
+    assert f"-i {name}:" in captured.stderr and named in captured.stderr
+    assert "Traceback" not in captured.stderr
+    assert run(shell, "%octave -o x x = 3;")[0].success and shell.user_ns["x"] == 3.0
 
 
 def test_unloading_ends_the_session_and_loading_starts_a_new_one(shell):

@@ -339,6 +339,19 @@ def test_huge_sizes_are_an_error_naming_the_limit(session, tmp_path, statement):
     assert [p.size for p in session.figures()] == [(100, 80)]
 
 
+@pytest.mark.parametrize("statement", [
+    "figure('position', [0 0 16384 16384]); plot(1:3); pictures_ = __engine_figures__(false);",
+    "figure('position', [0 0 16384 1100]); plot(1:3); frame_ = getframe(gcf);",
+    "figure('position', [0 0 560 420]); plot(1:3); print('-r1200', '-dpng', '{target}');",
+])
+def test_pictures_beyond_the_drawable_size_are_an_error_naming_it(session, tmp_path, statement):
+    # Within OpenGL's renderbuffers, but more pixels than are drawn in a bounded time.
+    with pytest.raises(tellurix.EngineError, match="largest picture drawn here is 4096 x 4096"):
+        session.eval("close all;" + statement.format(target=tmp_path / "huge.png"), timeout=60)
+    assert list(tmp_path.iterdir()) == []
+    session.eval("close all;")
+
+
 def test_figures_that_are_too_large_for_figures_fail_and_stay_open(session):
     session.eval("close all; figure('position', [0 0 30000 100]); plot(1:3);")
     with pytest.raises(tellurix.EngineError, match="GL_MAX_RENDERBUFFER_SIZE"):

@@ -145,6 +145,20 @@ def test_a_changed_environment_or_directory_is_seen_by_the_next_session(spares, 
         assert session.call("getenv", "TELLURIX_TEST_MARK") == "changed"
 
 
+# Files written into the working directory after the spare got ready: a new name, and names
+# that shadow a function of Octave's (an m-file, a built-in).
+@pytest.mark.parametrize("name", ["peaks", "hypot", "fresh_function_name"])
+def test_a_warm_session_sees_the_working_directory_as_it_is_at_the_open(tmp_path, monkeypatch,
+                                                                        name):
+    monkeypatch.chdir(tmp_path)
+    tellurix.set_idle_engines(1)
+    tellurix.warm_up()
+    wait_for_spare()
+    (tmp_path / f"{name}.m").write_text(f"function r = {name}(varargin)\n  r = 42;\nend\n")
+    with warm_session() as session:
+        assert session.call(name) == 42
+
+
 def test_two_warm_sessions_never_share_a_region_or_a_directory(spares):
     first, second = warm_session(), warm_session()
     try:
@@ -294,6 +308,26 @@ def test_exit_and_kill_end_a_warm_session_alone(spares):
             session.eval("x = 1;")
 
 
+@pytest.mark.parametrize("stopped", ["engine-template", "engine-spare"])
+def test_a_stopped_template_or_spare_is_given_up_for_a_cold_start(spares, monkeypatch, stopped):
+    # Far longer than giving up on a spare may take: the open must not wait for the start
+    # timeout, which a cold start is allowed.
+    monkeypatch.setenv("TELLURIX_START_TIMEOUT", "20")
+    idle = wait_for_spare()
+    os.kill(next(p for p, name in idle.items() if name == stopped), signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        with tellurix.Session() as session:
+            waited = time.monotonic() - started
+            assert parent_of(server_pid(session)) == os.getpid()
+            assert session.call("plus", 1, 2) == 3
+        assert waited < 10
+    finally:
+        for pid in idle:
+            if process_running(pid):
+                os.kill(pid, signal.SIGCONT)
+
+
 # ---- the setting ----
 
 def run_python(code, **environment):
@@ -408,6 +442,55 @@ def test_idle_engines_die_within_a_second_of_their_process_being_killed():
     finally:
         owner.kill()
         owner.wait()
+
+
+# The client, below a process that takes in orphans (as an init in the same session would):
+# a stopped server left behind there is not in an orphaned group, which the kernel would wake.
+STOPPED_SERVER_CLIENT = """
+import ctypes, os, time
+ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+if os.fork() == 0:
+    import tellurix
+    from test_warm_sessions import wait_for_spare
+    if tellurix.idle_engines():
+        tellurix.warm_up()
+        wait_for_spare()
+    h = tellurix.open()
+    tellurix.eval(h, "server = getpid(); folder = tempdir;")
+    print(os.getpid(), int(tellurix.get(h, "server")), tellurix.get(h, "folder"), flush=True)
+    time.sleep(600)
+while True:
+    try:
+        os.wait()
+    except ChildProcessError:
+        time.sleep(0.05)
+"""
+
+
+@pytest.mark.parametrize("idle", ["0", "1"], ids=["cold", "warm"])
+def test_a_stopped_server_ends_with_its_client(idle):
+    # Stopped, the server never reads the end of its channel: it must end all the same, and
+    # its directory and remover with it.
+    reaper = subprocess.Popen(
+        [sys.executable, "-c", STOPPED_SERVER_CLIENT],
+        env=dict(os.environ, TELLURIX_IDLE_ENGINES=idle,
+                 PYTHONPATH=os.pathsep.join([HERE, os.environ.get("PYTHONPATH", "")])),
+        stdout=subprocess.PIPE, text=True)
+    server = None
+    try:
+        owner, server, directory = reaper.stdout.readline().split()
+        owner, server = int(owner), int(server)
+        assert (parent_of(server) == owner) == (idle == "0")
+        os.kill(server, signal.SIGSTOP)
+        os.kill(owner, signal.SIGKILL)
+        assert wait_until_gone([server], 10) == []
+        assert wait_until_removed(directory)
+        assert holders_of(directory) == []
+    finally:
+        if server and process_running(server):  # left over only when the test failed
+            os.kill(server, signal.SIGKILL)
+        reaper.kill()
+        reaper.wait()
 
 
 def test_a_forked_child_leaves_its_parents_template_alone(spares):

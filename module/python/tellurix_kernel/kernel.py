@@ -97,7 +97,12 @@ class OctaveKernel(Kernel):
             session = self._live_session()
             reply = evaluate(session, code)
             if not silent and session.alive:
-                self._show_figures(session)  # also what a failing cell drew before it failed
+                try:
+                    self._show_figures(session)  # also what a failing cell drew before it failed
+                except tellurix.EngineError as error:  # told once, here: the figures are closed
+                    if reply["status"] == "ok":
+                        return evaluate_failure(error)
+                    print(error_line(error), file=sys.stderr)
             return reply
         except KeyboardInterrupt:
             kept = self._session is not None and self._session.alive
@@ -178,8 +183,13 @@ def evaluate(session, code):
         return failure("EngineGone", error.message,
                        f"{error_line(error)}\nThe next cell starts a new session.")
     except tellurix.EngineError as error:
-        return failure(error.identifier or "error", error.message.rstrip("\n"), error_line(error))
+        return evaluate_failure(error)
     return {"status": "ok"}
+
+
+def evaluate_failure(error):
+    """The reply content for Octave's error."""
+    return failure(error.identifier or "error", error.message.rstrip("\n"), error_line(error))
 
 
 def failure(name, value, text):

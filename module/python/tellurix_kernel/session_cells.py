@@ -15,12 +15,22 @@ def start_session() -> tellurix.Session:
 
 def drawn_figures(session: tellurix.Session) -> List[tellurix.Picture]:
     """The open figures as pictures, closed once drawn: what a cell shows after it runs.
+    When one cannot be drawn they are all closed and the EngineError raised.
 
     Drawing is asked for only when a figure is open: the look costs a tenth of a
     millisecond, drawing nothing several."""
-    if session.call("__go_figure_handles__", True).size == 0:
+    handles = session.call("__go_figure_handles__", True)
+    if handles.size == 0:
         return []
-    return session.figures(close=True)
+    try:
+        return session.figures(close=True)
+    except tellurix.EngineGone:
+        raise
+    except tellurix.EngineError:
+        # A failed drawing leaves every figure open: closed here, or each later cell would
+        # fail on the same figure. The caller reports the failure, once.
+        session.call("delete", handles, nargout=0)
+        raise
 
 
 def error_line(error: tellurix.EngineError) -> str:

@@ -22,8 +22,31 @@ NUMBER = re.compile(r"(?:\d+\.?\d*|\.\d+)(?:[eEdD][+-]?\d+)?[ij]?")
 # A line that is only a block comment's opening or closing mark.
 BLOCK_COMMENT = re.compile(r"[ \t]*([%#])([{}])[ \t]*(?:\n|$)")
 CONTINUATION = re.compile(r"\.\.\.[^\n]*\n?")
-# A statement in command syntax: a word, blanks, then a word (`help if`, `hold on`).
-COMMAND_SYNTAX = re.compile(r"[A-Za-z_][A-Za-z0-9_]*[ \t]+[A-Za-z_]")
+# Octave's reading of `word blanks rest` at a statement's start: the rest is the command's
+# text (`help if`, `disp 'for x'`) unless it starts an assignment, a call's parenthesis, or a
+# binary operator with a blank after it (`a - b`), or the statement ends there.
+COMMAND_WORD = re.compile(r"[A-Za-z_][A-Za-z0-9_]*[ \t]+")
+OPERATOR = re.compile(r"==|~=|!=|<=|>=|&&|\|\||\.\*|\./|\.\\|\.\^|[-+*/\\^|&<>~!:=]")
+# Keywords after which a value starts: a quote there opens a string (`case 'for'`).
+KEYWORDS = {"case", "otherwise", "elseif", "else", "catch", "unwind_protect_cleanup", "return",
+            "break", "continue", "global", "persistent"}
+
+
+def is_command_syntax(text: str, start: int) -> bool:
+    """Whether the word at start begins a statement in command syntax."""
+    word = COMMAND_WORD.match(text, start)
+    if word is None:
+        return False
+    rest = word.end()
+    if rest == len(text) or text[rest] in "\n;,%#(":
+        return False
+    operator = OPERATOR.match(text, rest)
+    if operator is None:
+        return True
+    if operator.group() == "=":
+        return False  # an assignment
+    after = operator.end()
+    return after < len(text) and text[after] not in " \t\n"
 
 
 class Unfinished(Exception):
@@ -117,7 +140,10 @@ class _Scanner:
             opened = self.blocks.pop()
             if name != "end" and name != CLOSERS[opened]:
                 raise Invalid()
-        elif self.statement_start and COMMAND_SYNTAX.match(self.text, match.start()):
+        elif name in KEYWORDS:
+            self.value_before = self.statement_start = False
+            return
+        elif self.statement_start and is_command_syntax(self.text, match.start()):
             self.skip_command_words()
             return
         self.value_before = name not in CLOSERS and name not in ENDINGS
@@ -184,22 +210,22 @@ def completeness(code: str) -> Tuple[str, str]:
     return ("incomplete", INDENT * depth) if depth else ("complete", "")
 
 
-# A name being typed: a variable, function or struct field path.
-TYPED_NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)*\.?$")
+# A name being typed, a variable, function or struct field path, read backwards from the
+# cursor: a trailing dot, then names each ending (read backwards) in a letter or underscore.
+# Matched from the cursor once, so a long run of text before it costs its length, not more.
+TYPED_NAME_BACKWARDS = re.compile(r"\.?(?:[A-Za-z0-9_]*[A-Za-z_]\.)*[A-Za-z0-9_]*[A-Za-z_]")
 NAME_CHARS = re.compile(r"[A-Za-z0-9_]*")
 
 
 def name_before(code: str, cursor: int) -> str:
     """The name (or struct field path) that ends at the cursor, "" if none."""
-    match = TYPED_NAME.search(code[:cursor])
-    return match.group() if match else ""
+    match = TYPED_NAME_BACKWARDS.match(code[:cursor][::-1])
+    return match.group()[::-1] if match else ""
 
 
 def name_at(code: str, cursor: int) -> Optional[str]:
     """The whole identifier under or just before the cursor, for help on it."""
-    start = cursor
-    while start > 0 and (code[start - 1].isalnum() or code[start - 1] == "_"):
-        start -= 1
+    start = cursor - NAME_CHARS.match(code[:cursor][::-1]).end()
     end = NAME_CHARS.match(code, cursor).end() if cursor < len(code) else cursor
     name = code[start:end]
     return name if WORD.fullmatch(name) else None
