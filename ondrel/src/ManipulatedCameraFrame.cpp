@@ -27,12 +27,13 @@ void ManipulatedCameraFrame::rotateBy(const QPoint& from, const QPoint& to, cons
   }
   if (_navigationStyle == NavigationStyle::Turntable) {
     const Quaternion level = turntable::levelled(_startOrientation, worldUp());
-    setOrientation(level);
     const double perPixel = turntable::radiansPerPixel(camera.screenWidth(), camera.screenHeight()) * rotationSpeed();
     // Dragging right carries the scene's front to the right; dragging down shows it from above.
     const Quaternion inWorld =
         turntable::rotation(level, worldUp(), -perPixel * (to.x() - from.x()), perPixel * (to.y() - from.y()));
-    rotateAroundPoint(level.inverse() * inWorld * level, pivot);
+    // One turn about the pivot from the start pose, the levelling in it, so that the frame's
+    // constraint filters all of it as it does a trackball's.
+    rotateAroundPoint(_startOrientation.inverse() * inWorld * level, pivot);
     return;
   }
   const Vec centre = camera.projectedCoordinatesOf(pivot);
@@ -61,7 +62,7 @@ bool ManipulatedCameraFrame::isWhereTheLastZoomLeftIt() const {
   const Quaternion here = orientation();
   for (int i = 0; i < 4; ++i)
     if (here[i] != _zoomedOrientation[i]) return false;
-  return position() == _zoomedPosition;
+  return position() == _zoomedPosition && _orthographicHalfHeight == _zoomedHalfHeight;
 }
 
 bool ManipulatedCameraFrame::aimsFrom(const QPoint& pixel) const {
@@ -73,10 +74,13 @@ void ManipulatedCameraFrame::wheel(int delta, const Camera& camera) {
   if (!_wheelRun || !isWhereTheLastZoomLeftIt()) {
     _wheelRun = true;
     _wheelStart = position();
+    _wheelStartHalfHeight = _orthographicHalfHeight;
     _wheelDelta = 0;
   }
   // Each step starts over from the run's start: no rounding piles up from notch to notch.
   setPosition(_wheelStart);
+  _orthographicHalfHeight = _wheelStartHalfHeight;
+  _zoomStartHalfHeight = _wheelStartHalfHeight;
   _startPosition = _wheelStart;
   _startOrientation = orientation();
   // Single-precision positions cannot come nearer than a few units in their last place; a
@@ -86,15 +90,18 @@ void ManipulatedCameraFrame::wheel(int delta, const Camera& camera) {
   const float amount = 0.2f * float(_wheelDelta + delta) / 120.0f;
   if (delta > 0 && zoomDistance(camera) * std::exp(-zoomRate * amount) < least) {
     setPosition(_zoomedPosition);
+    _orthographicHalfHeight = _zoomedHalfHeight;
+    _zoomStartHalfHeight.reset();
     return;
   }
   _wheelDelta += delta;
   zoomBy(amount, camera);
+  _zoomStartHalfHeight.reset();
 }
 
 float ManipulatedCameraFrame::zoomDistance(const Camera& camera) const {
   const Vec view = camera.viewDirection();
-  if (camera.type() == Camera::Type::Orthographic) return (camera.pivotPoint() - _startPosition) * view;
+  if (camera.type() == Camera::Type::Orthographic) return _zoomStartHalfHeight.value_or(_orthographicHalfHeight);
   const Vec offset = _zoomTarget.value_or(camera.pivotPoint()) - _startPosition;
   // Nothing ahead to near: no limit.
   return offset * view > 0.0f ? offset.norm() : std::numeric_limits<float>::infinity();
@@ -106,11 +113,12 @@ void ManipulatedCameraFrame::zoomBy(float amount, const Camera& camera) {
   const Vec offset = target - _startPosition;
   const float ratio = std::exp(-zoomRate * amount);
   if (camera.type() == Camera::Type::Orthographic) {
-    // The view's size follows the pivot's depth: that depth and the target's sideways offset
-    // both shrink by ratio, so the target stays where it is on screen.
-    const float pivotDepth = (camera.pivotPoint() - _startPosition) * view;
-    const Vec sideways = offset.projectedOnPlane(view);
-    translate((view * std::max(pivotDepth, 0.0f) + sideways) * (1.0f - ratio));
+    // The view's own size and the target's sideways offset both shrink by ratio, so the target
+    // stays where it is on screen; the camera's depth does not matter to the picture. A drag
+    // starts over from the press at every move, so the size does too.
+    if (!_zoomStartHalfHeight) _zoomStartHalfHeight = _orthographicHalfHeight;
+    _orthographicHalfHeight = *_zoomStartHalfHeight * ratio;
+    translate(offset.projectedOnPlane(view) * (1.0f - ratio));
   } else if (offset * view > 0.0f) {
     // Along the ray through the cursor, so what is under the cursor stays there; the
     // distance left shrinks by ratio and never reaches zero.
@@ -122,11 +130,13 @@ void ManipulatedCameraFrame::zoomBy(float amount, const Camera& camera) {
   }
   _zoomedPosition = position();
   _zoomedOrientation = orientation();
+  _zoomedHalfHeight = _orthographicHalfHeight;
 }
 
 void ManipulatedCameraFrame::endAction() {
   ManipulatedFrame::endAction();
   _zoomTarget.reset();
+  _zoomStartHalfHeight.reset();
 }
 
 }  // namespace ondrel

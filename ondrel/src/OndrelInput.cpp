@@ -25,6 +25,8 @@ struct KeyBinding {
   std::function<void(Ondrel&, int)> action;
   // A range of keys, key to lastKey (F1 to F12), shown as one row; 0 for a single key.
   int lastKey{};
+  // Whether a held key acts again at each auto-repeat; most act once per press.
+  bool repeats{};
 };
 
 // Modifiers that make a different binding. Shift only where a binding asks for it: a key with
@@ -60,7 +62,9 @@ const std::vector<KeyBinding>& libraryKeys() {
       {Qt::Key_7, Qt::ControlModifier, "Bottom view", single([](Ondrel& v) { v.showStandardView(StandardView::Bottom); })},
       {Qt::Key_5, Qt::NoModifier, "Switches between perspective and orthographic projection",
        single([](Ondrel& v) { v.toggleProjection(); })},
-      {Qt::Key_F1, Qt::AltModifier, "Adds the current viewpoint to camera path 1 to 12",
+      // Camera paths on the function keys with Shift and Ctrl+Shift alone: desktops take Alt+F1
+      // to F12 (Alt+F4 closes the window) and Ctrl+F1 to F12 (workspaces).
+      {Qt::Key_F1, Qt::ShiftModifier, "Adds the current viewpoint to camera path 1 to 12",
        [](Ondrel& v, int i) { v.addKeyToPath(i + 1); }, Qt::Key_F12},
       {Qt::Key_F1, Qt::NoModifier, "Plays camera path 1 to 12; again: stops it",
        [](Ondrel& v, int i) {
@@ -70,10 +74,11 @@ const std::vector<KeyBinding>& libraryKeys() {
            v.playPath(i + 1);
        },
        Qt::Key_F12},
-      {Qt::Key_F1, Qt::ControlModifier, "Plays camera path 1 to 12 round and round, or once again",
+      {Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier,
+       "Switches camera path 1 to 12 between playing once and playing round and round",
        [](Ondrel& v, int i) { v.setPathLooped(i + 1, !v.camera()->path(i + 1).isLooped()); }, Qt::Key_F12},
-      {Qt::Key_F1, Qt::AltModifier | Qt::ShiftModifier, "Deletes camera path 1 to 12",
-       [](Ondrel& v, int i) { v.deletePath(i + 1); }, Qt::Key_F12},
+      {Qt::Key_Delete, Qt::ShiftModifier, "Deletes the camera path last played or added to",
+       single([](Ondrel& v) { v.deletePath(v.lastPath()); })},
       {Qt::Key_P, Qt::ControlModifier, "Saves a snapshot of the view as %1-NNNN.png",
        single([](Ondrel& v) { v.saveNumberedSnapshot(); })},
       {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier, "Saves a snapshot at 4× the window's size as %1-NNNN.png",
@@ -156,7 +161,7 @@ void Ondrel::setKeyDescription(int key, const QString& description) {
 void Ondrel::keyPressEvent(QKeyEvent* event) {
   int index = 0;
   if (const KeyBinding* binding = bindingFor(event->key(), event->modifiers() & bindingModifiers, &index)) {
-    binding->action(*this, index);
+    if (!event->isAutoRepeat() || binding->repeats) binding->action(*this, index);
     event->accept();
     return;
   }

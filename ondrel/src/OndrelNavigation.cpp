@@ -16,6 +16,12 @@ using NavigationStyle = ondrel::ManipulatedCameraFrame::NavigationStyle;
 namespace {
 // Long enough to see where the camera goes, short enough not to wait for it.
 constexpr double standardViewSeconds = 0.3;
+
+bool samePose(const CameraPath::Pose& a, const CameraPath::Pose& b) {
+  for (int i = 0; i < 4; ++i)
+    if (a.orientation[i] != b.orientation[i]) return false;
+  return a.position == b.position;
+}
 }  // namespace
 
 void Ondrel::toggleNavigationStyle() {
@@ -32,21 +38,45 @@ void Ondrel::toggleProjection() {
 
 void Ondrel::showStandardView(ondrel::StandardView view) {
   const ondrel::Quaternion orientation = ondrel::standardViewOrientation(view);
-  // The whole scene, centred, its centre the pivot again.
-  _camera->showEntireScene();
-  const CameraPath::Pose target{_camera->positionFraming(sceneCenter(), sceneRadius(), orientation), orientation};
+  // The whole scene, centred, its centre the pivot again: reached by orbiting, from the pivot
+  // picked before to the scene centre, the distance and the view's size going evenly from
+  // where they are to what frames the scene.
+  const ondrel::Vec end = _camera->positionFraming(sceneCenter(), sceneRadius(), orientation);
+  const float endHalfHeight = (sceneCenter() - end).norm() * float(std::tan(_camera->fieldOfView() / 2.0));
+  const ondrel::CameraFlight flight{{_camera->position(), _camera->orientation()},
+                                    {end, orientation},
+                                    _camera->pivotPoint(),
+                                    sceneCenter(),
+                                    _camera->orthographicHalfHeight(),
+                                    endHalfHeight};
+  _camera->forgetPivotPoint();
   if (!_animator) _animator = std::make_unique<CameraAnimator>(*_camera, [this] { updateGL(); });
   _playingPath = 0;
-  _animator->flyTo(target, standardViewSeconds);
+  _animator->fly(flight, standardViewSeconds);
 }
 
 void Ondrel::addKeyToPath(int number) {
   if (number < 1 || number > ondrel::Camera::pathCount) return;
-  _camera->path(number).addKey({_camera->position(), _camera->orientation()});
+  ondrel::CameraPath& path = _camera->path(number);
+  const CameraPath::Pose here{_camera->position(), _camera->orientation()};
+  // A key held down repeats, and a busy X server can deliver its repeats as fresh presses: a
+  // key where the last one already is adds nothing to the path.
+  if (!path.isEmpty() && samePose(path.keys().back().pose, here)) {
+    showMessage(tr("The view is already the last key of camera path %1").arg(number));
+    return;
+  }
+  path.addKey(here);
+  _lastPath = number;
+  showMessage(tr("Key %1 added to camera path %2").arg(path.keyCount()).arg(number));
 }
 
 void Ondrel::playPath(int number) {
-  if (number < 1 || number > ondrel::Camera::pathCount || _camera->path(number).isEmpty()) return;
+  if (number < 1 || number > ondrel::Camera::pathCount) return;
+  _lastPath = number;
+  if (_camera->path(number).isEmpty()) {
+    showMessage(tr("Camera path %1 is empty: Shift+F%1 adds the current viewpoint to it").arg(number));
+    return;
+  }
   if (!_animator) _animator = std::make_unique<CameraAnimator>(*_camera, [this] { updateGL(); });
   _playingPath = number;
   _animator->play(_camera->path(number));
@@ -60,13 +90,22 @@ void Ondrel::stopPath() {
 bool Ondrel::isPlayingPath() const { return _animator && _animator->isPlaying(); }
 
 void Ondrel::setPathLooped(int number, bool looped) {
-  if (number >= 1 && number <= ondrel::Camera::pathCount) _camera->path(number).setLooped(looped);
+  if (number < 1 || number > ondrel::Camera::pathCount) return;
+  _camera->path(number).setLooped(looped);
+  showMessage(looped ? tr("Camera path %1 now plays round and round").arg(number)
+                     : tr("Camera path %1 now plays once").arg(number));
 }
 
 void Ondrel::deletePath(int number) {
-  if (number < 1 || number > ondrel::Camera::pathCount) return;
+  if (number < 1 || number > ondrel::Camera::pathCount) {
+    showMessage(tr("No camera path to delete: play one or add a key to it first"));
+    return;
+  }
   if (_playingPath == number) stopPath();
+  const int keys = _camera->path(number).keyCount();
   _camera->path(number).clear();
+  showMessage(keys ? tr("Camera path %1 deleted (%2 keys)").arg(number).arg(keys)
+                   : tr("Camera path %1 is already empty").arg(number));
 }
 
 bool Ondrel::savePathFrames(int number, const QString& folder, int framesPerSecond) {

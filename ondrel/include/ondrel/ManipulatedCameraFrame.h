@@ -35,6 +35,13 @@ public:
   std::optional<Vec> closeUpPoint() const { return _closeUp; }
   /// Forgets the close-up point: the near plane wraps the scene sphere again.
   void forgetCloseUp() { _closeUp.reset(); }
+  /// Half the height an orthographic view spans (Camera::orthographicHalfHeight()): kept here,
+  /// where the zoom shrinks it.
+  float orthographicHalfHeight() const { return _orthographicHalfHeight; }
+  /// Sets it; ignored unless positive.
+  void setOrthographicHalfHeight(float halfHeight) {
+    if (halfHeight > 0.0f) _orthographicHalfHeight = halfHeight;
+  }
   /// Ends the drag and forgets the zoom target.
   void endAction() override;
   /// Notches that follow each other from one aim zoom from where the first one started, by
@@ -68,6 +75,11 @@ private:
   /// Where the wheel notches since the last aim started, and their sum.
   bool _wheelRun{};
   Vec _wheelStart;
+  float _wheelStartHalfHeight{};
+  float _zoomedHalfHeight{};
+  float _orthographicHalfHeight{1.0f};
+  /// The orthographic view's half height when the zoom under way started.
+  std::optional<float> _zoomStartHalfHeight;
   int _wheelDelta{};
 };
 

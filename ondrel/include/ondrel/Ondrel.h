@@ -160,9 +160,12 @@ public:
   /// Sets the state file's name (a path); empty for the default.
   void setStateFileName(const QString& name) { _stateFileName = name; }
   /// Reads the camera pose and the options back; false when there is no file or it is
-  /// damaged (then a warning is printed and nothing changes).
+  /// damaged (then a warning is printed and shown, and nothing changes). A file of a newer
+  /// version gives what this version knows of it, and a warning. A file that could not be read
+  /// whole is kept: saveStateToFile() does not write over it.
   virtual bool restoreStateFromFile();
-  /// Writes the whole file or nothing; false (with a warning) when it cannot.
+  /// Writes the whole file or nothing; false (with a warning) when it cannot, or when the file
+  /// is one restoreStateFromFile() could not read whole.
   virtual bool saveStateToFile();
 
   /// Draws one frame and returns its pixels, at the framebuffer's size (device pixels).
@@ -218,19 +221,22 @@ public:
   /// Flies the camera in about 0.3 s to the whole scene seen from one side.
   void showStandardView(ondrel::StandardView view);
   /// Adds where the camera is now as the last key of path number (1 to 12), a second after the
-  /// key before it; the path is kept in the state file.
+  /// key before it, and says so in a message; the path is kept in the state file.
   void addKeyToPath(int number);
-  /// Plays path number from its start, once or round and round as the path says.
+  /// Plays path number from its start, once or round and round as the path says; an empty
+  /// path plays nothing and says so.
   void playPath(int number);
+  /// The path last played or added to (what Shift+Delete deletes), 0 for none.
+  int lastPath() const { return _lastPath; }
   /// Stops a playing path or a flight to a view where the camera is.
   void stopPath();
   /// True while a path or a flight to a view is playing.
   bool isPlayingPath() const;
   /// The number of the path playing, 0 for none.
   int playingPath() const { return isPlayingPath() ? _playingPath : 0; }
-  /// Makes path number loop, or play once.
+  /// Makes path number loop, or play once, and says which.
   void setPathLooped(int number, bool looped);
-  /// Removes every key of path number, stopping it first if it plays.
+  /// Removes every key of path number, stopping it first if it plays, and says so.
   void deletePath(int number);
   /// Draws path number played at framesPerSecond, one frame per picture, into folder as
   /// frame-00000.png, frame-00001.png and so on; false (with a warning) when it cannot.
@@ -374,7 +380,8 @@ private:
   void warnIfNotSharing() const;
   void drawFrame();
   void drawOverlays();
-  void displayFPS(ondrel::OverlayLayout& layout);
+  // In a free corner, or sharing the gizmo's.
+  void displayFPS(ondrel::OverlayLayout& layout, const std::optional<QRect>& gizmo);
   /// Text given to drawText() while a view is drawn waits for the end of the view and is then
   /// drawn over everything, the library's overlays included.
   struct QueuedText {
@@ -387,8 +394,9 @@ private:
   // The window with the text queued so far taken: where the library's overlays may go.
   ondrel::OverlayLayout layoutOfQueuedText() const;
   void drawMessage(ondrel::OverlayLayout& layout);
-  // Finds the gizmo its corner in this frame, and moves it there once the frame is drawn.
-  void placeGizmo(ondrel::OverlayLayout& layout);
+  // Finds the gizmo its corner in this frame, and moves it there once the frame is drawn; the
+  // place, nothing where it is left out.
+  std::optional<QRect> placeGizmo(ondrel::OverlayLayout& layout);
   // Redraws when the message starts to fade, through its fade, and once it is gone.
   void scheduleMessageFrame();
   std::vector<QueuedText> _queuedText;
@@ -450,4 +458,8 @@ private:
   bool _messagesHidden{};
   /// The path being played, 0 for none.
   int _playingPath{};
+  /// The path last played or added to, 0 for none.
+  int _lastPath{};
+  /// A state file that could not be read whole (absolute path): never saved over.
+  QString _keptStateFile;
 };
