@@ -21,6 +21,8 @@ QColor axisColour(StandardView view) {
   case StandardView::Front:
   case StandardView::Back:
     return QColor(72, 112, 240);
+  case StandardView::Isometric:
+    break;
   }
   return Qt::white;
 }

@@ -26,14 +26,9 @@ void ManipulatedCameraFrame::rotateBy(const QPoint& from, const QPoint& to, cons
     return;
   }
   if (_navigationStyle == NavigationStyle::Turntable) {
-    const Quaternion level = turntable::levelled(_startOrientation, worldUp());
     const double perPixel = turntable::radiansPerPixel(camera.screenWidth(), camera.screenHeight()) * rotationSpeed();
     // Dragging right carries the scene's front to the right; dragging down shows it from above.
-    const Quaternion inWorld =
-        turntable::rotation(level, worldUp(), -perPixel * (to.x() - from.x()), perPixel * (to.y() - from.y()));
-    // One turn about the pivot from the start pose, the levelling in it, so that the frame's
-    // constraint filters all of it as it does a trackball's.
-    rotateAroundPoint(_startOrientation.inverse() * inWorld * level, pivot);
+    turnTurntable(perPixel * (to.x() - from.x()), perPixel * (to.y() - from.y()), pivot);
     return;
   }
   const Vec centre = camera.projectedCoordinatesOf(pivot);
@@ -42,6 +37,28 @@ void ManipulatedCameraFrame::rotateBy(const QPoint& from, const QPoint& to, cons
   // The scene should turn with the drag, so the camera turns the other way about the pivot.
   rotateAroundPoint(sceneTurn.inverse(), pivot);
 }
+
+void ManipulatedCameraFrame::turnTurntable(double right, double down, const Vec& pivot) {
+  const Quaternion level = turntable::levelled(orientation(), worldUp());
+  const Quaternion inWorld = turntable::rotation(level, worldUp(), -right, down);
+  // One turn about the pivot, the levelling in it, so that the frame's constraint filters all
+  // of it as it does a trackball's.
+  rotateAroundPoint(orientation().inverse() * inWorld * level, pivot);
+}
+
+void ManipulatedCameraFrame::turnBy(double right, double down, const Camera& camera) {
+  const Vec pivot = camera.pivotPoint();
+  if (_navigationStyle == NavigationStyle::Turntable) {
+    turnTurntable(right, down, pivot);
+    return;
+  }
+  // The scene turns about the camera's up axis, then its right axis, as a drag that way turns
+  // it; the camera turns the other way about the pivot.
+  const Quaternion sceneTurn = Quaternion(Vec(1, 0, 0), down) * Quaternion(Vec(0, 1, 0), right);
+  rotateAroundPoint(sceneTurn.inverse(), pivot);
+}
+
+void ManipulatedCameraFrame::moveBy(const Vec& inCamera) { translate(inverseTransformOf(inCamera)); }
 
 Vec ManipulatedCameraFrame::rotationCentre(const Camera& camera) const { return camera.pivotPoint(); }
 

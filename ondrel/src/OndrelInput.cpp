@@ -39,6 +39,16 @@ std::function<void(Ondrel&, int)> single(Action action) {
   return [action](Ondrel& v, int) { action(v); };
 }
 
+// The arrow keys, Left, Up, Right, Down, as the way the scene goes.
+constexpr double arrowRight[] = {-1, 0, 1, 0};
+constexpr double arrowDown[] = {0, -1, 0, 1};
+// The steps of keyboard navigation: the turns in radians, the move in shares of the view.
+constexpr double coarseTurn = 15.0 * M_PI / 180.0;
+constexpr double fineTurn = 3.0 * M_PI / 180.0;
+constexpr double panStep = 0.1;
+
+void turnStep(Ondrel& v, int arrow, double angle) { v.turnView(angle * arrowRight[arrow], angle * arrowDown[arrow]); }
+
 const std::vector<KeyBinding>& libraryKeys() {
   using ondrel::StandardView;
   static const std::vector<KeyBinding> keys = {
@@ -60,6 +70,22 @@ const std::vector<KeyBinding>& libraryKeys() {
       {Qt::Key_3, Qt::ControlModifier, "Left view", single([](Ondrel& v) { v.showStandardView(StandardView::Left); })},
       {Qt::Key_7, Qt::NoModifier, "Top view", single([](Ondrel& v) { v.showStandardView(StandardView::Top); })},
       {Qt::Key_7, Qt::ControlModifier, "Bottom view", single([](Ondrel& v) { v.showStandardView(StandardView::Bottom); })},
+      {Qt::Key_9, Qt::NoModifier, "Isometric view: from the +x, +y, +z corner",
+       single([](Ondrel& v) { v.showStandardView(StandardView::Isometric); })},
+      // Keyboard navigation: a held key repeats its step.
+      {Qt::Key_Left, Qt::NoModifier, "Turns the view about the pivot by 15 degrees (Left, Up, Right, Down)",
+       [](Ondrel& v, int i) { turnStep(v, i, coarseTurn); }, Qt::Key_Down, true},
+      {Qt::Key_Left, Qt::ShiftModifier, "Turns the view about the pivot by 3 degrees",
+       [](Ondrel& v, int i) { turnStep(v, i, fineTurn); }, Qt::Key_Down, true},
+      {Qt::Key_Left, Qt::ControlModifier, "Moves the view sideways by a tenth of its height",
+       [](Ondrel& v, int i) { v.moveView(panStep * arrowRight[i], panStep * arrowDown[i]); }, Qt::Key_Down, true},
+      {Qt::Key_Plus, Qt::NoModifier, "Zooms toward the pivot", single([](Ondrel& v) { v.zoomView(1); }), 0, true},
+      {Qt::Key_Equal, Qt::NoModifier, "Zooms toward the pivot", single([](Ondrel& v) { v.zoomView(1); }), 0, true},
+      {Qt::Key_Minus, Qt::NoModifier, "Zooms away from the pivot", single([](Ondrel& v) { v.zoomView(-1); }), 0, true},
+      {Qt::Key_Z, Qt::ControlModifier, "Back to the view before the last motion (the last 50 are kept)",
+       single([](Ondrel& v) { v.undoView(); }), 0, true},
+      {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "Forward again to the view undone",
+       single([](Ondrel& v) { v.redoView(); }), 0, true},
       {Qt::Key_5, Qt::NoModifier, "Switches between perspective and orthographic projection",
        single([](Ondrel& v) { v.toggleProjection(); })},
       // Camera paths on the function keys with Shift and Ctrl+Shift alone: desktops take Alt+F1
@@ -218,7 +244,10 @@ void Ondrel::mousePressEvent(QMouseEvent* event) {
   }
   ManipulatedFrame* target = mouseTarget(event->modifiers());
   // The user takes the camera back from a path or a flight to a view.
-  if (target == _camera->frame()) stopPath();
+  if (target == _camera->frame()) {
+    stopPath();
+    recordView();
+  }
   if (action == ManipulatedFrame::ZOOM && target == _camera->frame()) aimZoomAt(ondrel::eventPosition(event));
   _dragged = target;
   _dragButton = event->button();
@@ -244,6 +273,7 @@ void Ondrel::mouseReleaseEvent(QMouseEvent* event) {
   }
   _dragged->dragTo(event->pos(), *_camera);
   _dragged->endAction();
+  if (_dragged == _camera->frame()) recordView();
   _dragged = nullptr;
   _dragButton = Qt::NoButton;
   _cameraIsManipulated = false;

@@ -16,12 +16,6 @@ using NavigationStyle = ondrel::ManipulatedCameraFrame::NavigationStyle;
 namespace {
 // Long enough to see where the camera goes, short enough not to wait for it.
 constexpr double standardViewSeconds = 0.3;
-
-bool samePose(const CameraPath::Pose& a, const CameraPath::Pose& b) {
-  for (int i = 0; i < 4; ++i)
-    if (a.orientation[i] != b.orientation[i]) return false;
-  return a.position == b.position;
-}
 }  // namespace
 
 void Ondrel::toggleNavigationStyle() {
@@ -50,9 +44,70 @@ void Ondrel::showStandardView(ondrel::StandardView view) {
                                     _camera->orthographicHalfHeight(),
                                     endHalfHeight};
   _camera->forgetPivotPoint();
-  if (!_animator) _animator = std::make_unique<CameraAnimator>(*_camera, [this] { updateGL(); });
+  recordView();
   _playingPath = 0;
-  _animator->fly(flight, standardViewSeconds);
+  animator().fly(flight, standardViewSeconds);
+}
+
+CameraAnimator& Ondrel::animator() {
+  if (!_animator) {
+    _animator = std::make_unique<CameraAnimator>(*_camera, [this] { updateGL(); });
+    connect(_animator.get(), &CameraAnimator::finished, this, [this] {
+      if (_playingPath == 0) recordView();
+    });
+  }
+  return *_animator;
+}
+
+void Ondrel::recordView() { _history.record({_camera->position(), _camera->orientation()}); }
+
+void Ondrel::turnView(double right, double down) {
+  stopPath();
+  recordView();
+  _camera->frame()->turnBy(right, down, *_camera);
+  recordView();
+  updateGL();
+}
+
+void Ondrel::moveView(double right, double down) {
+  stopPath();
+  recordView();
+  // A share of the view's height at the pivot's depth, so the pivot moves by it on screen.
+  const float height = float(_camera->screenHeight()) * _camera->pixelGLRatio(_camera->pivotPoint());
+  _camera->frame()->moveBy(ondrel::Vec(float(-right) * height, float(down) * height, 0.0f));
+  recordView();
+  updateGL();
+}
+
+void Ondrel::zoomView(int notches) {
+  stopPath();
+  recordView();
+  _camera->frame()->setZoomTarget(_camera->pivotPoint());
+  _camera->frame()->wheel(120 * notches, *_camera);
+  recordView();
+  updateGL();
+}
+
+void Ondrel::undoView() {
+  stopPath();
+  // Where the camera is now comes first, so that a redo comes back to it.
+  recordView();
+  applyHistoryPose(_history.undo(), tr("No earlier view to go back to"));
+}
+
+void Ondrel::redoView() {
+  stopPath();
+  applyHistoryPose(_history.redo(), tr("No later view to go forward to"));
+}
+
+void Ondrel::applyHistoryPose(const std::optional<CameraPath::Pose>& pose, const QString& otherwise) {
+  if (!pose) {
+    showMessage(otherwise);
+    return;
+  }
+  _camera->setPosition(pose->position);
+  _camera->setOrientation(pose->orientation);
+  updateGL();
 }
 
 void Ondrel::addKeyToPath(int number) {
@@ -61,7 +116,7 @@ void Ondrel::addKeyToPath(int number) {
   const CameraPath::Pose here{_camera->position(), _camera->orientation()};
   // A key held down repeats, and a busy X server can deliver its repeats as fresh presses: a
   // key where the last one already is adds nothing to the path.
-  if (!path.isEmpty() && samePose(path.keys().back().pose, here)) {
+  if (!path.isEmpty() && path.keys().back().pose == here) {
     showMessage(tr("The view is already the last key of camera path %1").arg(number));
     return;
   }
@@ -77,9 +132,8 @@ void Ondrel::playPath(int number) {
     showMessage(tr("Camera path %1 is empty: Shift+F%1 adds the current viewpoint to it").arg(number));
     return;
   }
-  if (!_animator) _animator = std::make_unique<CameraAnimator>(*_camera, [this] { updateGL(); });
   _playingPath = number;
-  _animator->play(_camera->path(number));
+  animator().play(_camera->path(number));
 }
 
 void Ondrel::stopPath() {

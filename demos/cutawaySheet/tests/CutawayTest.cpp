@@ -221,7 +221,7 @@ QColor sheetColour(const FrameCapture& frame, const ondrel::Frame& plane) {
 // The library's overlays put back every piece of state they change: the sheet drawn after the
 // axis or the grid has been on and off again looks as it did.
 TEST(Cutaway, TheOverlayKeysLeaveTheSheetItsColour) {
-  for (const int key : {Qt::Key_A, Qt::Key_G}) {
+  for (const Qt::Key key : {Qt::Key_A, Qt::Key_G}) {
     auto viewer = openViewer({0.5f, 0.8f, 3.0f});
     ASSERT_TRUE(viewer);
     const ondrel::ManipulatedFrame& plane = *viewer->manipulatedFrame();

@@ -35,6 +35,12 @@ public:
   std::optional<Vec> closeUpPoint() const { return _closeUp; }
   /// Forgets the close-up point: the near plane wraps the scene sphere again.
   void forgetCloseUp() { _closeUp.reset(); }
+  /// Turns the camera about the pivot as a drag would, the scene going right radians to the
+  /// right and down radians down: about the camera's axes (trackball) or the world's up axis
+  /// and the camera's horizontal one (turntable). The constraint filters it as it does a drag.
+  void turnBy(double right, double down, const Camera& camera);
+  /// Moves the camera by inCamera (its own coordinates), through the constraint.
+  void moveBy(const Vec& inCamera);
   /// Half the height an orthographic view spans (Camera::orthographicHalfHeight()): kept here,
   /// where the zoom shrinks it.
   float orthographicHalfHeight() const { return _orthographicHalfHeight; }
@@ -61,6 +67,8 @@ protected:
 
 private:
   bool isWhereTheLastZoomLeftIt() const;
+  // The turntable's turn from the pose the frame has now: right and down in radians.
+  void turnTurntable(double right, double down, const Vec& pivot);
   /// What a zoom from the start pose shrinks: the distance to the target, or for an
   /// orthographic view the pivot's depth, which sets its size.
   float zoomDistance(const Camera& camera) const;

@@ -29,6 +29,7 @@
 #include "OverlayLayout.h"
 #include "StandardView.h"
 #include "Vec.h"
+#include "ViewHistory.h"
 
 namespace ondrel {
 class CameraAnimator;
@@ -241,6 +242,23 @@ public:
   /// Draws path number played at framesPerSecond, one frame per picture, into folder as
   /// frame-00000.png, frame-00001.png and so on; false (with a warning) when it cannot.
   bool savePathFrames(int number, const QString& folder, int framesPerSecond);
+
+  /// Keyboard navigation and the view history (OndrelNavigation.cpp).
+  /// Turns the camera about the pivot so the scene goes right and down by these angles
+  /// (radians), in the navigation style, through the camera frame's constraint.
+  void turnView(double right, double down);
+  /// Moves the camera sideways so the scene at the pivot's depth goes right and down by these
+  /// shares of the view's height, through the constraint.
+  void moveView(double right, double down);
+  /// Zooms toward the pivot by wheel notches (away for a negative number).
+  void zoomView(int notches);
+  /// Takes the camera back to the pose before the last motion (a drag, a flight, a fit, a
+  /// standard view or a key's step); the last ViewHistory::capacity poses are kept.
+  void undoView();
+  /// Takes the camera forward again to the pose undoView() left.
+  void redoView();
+  /// The poses undoView() and redoView() go through.
+  const ondrel::ViewHistory& viewHistory() const { return _history; }
 
 public slots:
   /// Trackball or turntable: how a left drag turns the camera.
@@ -460,6 +478,13 @@ private:
   int _playingPath{};
   /// The path last played or added to, 0 for none.
   int _lastPath{};
+  ondrel::ViewHistory _history;
+  // Takes the camera's pose into the view history.
+  void recordView();
+  // The animator, made on first use; a flight's end goes into the view history.
+  ondrel::CameraAnimator& animator();
+  // Puts the camera at pose, or says otherwise where there is none.
+  void applyHistoryPose(const std::optional<ondrel::CameraPath::Pose>& pose, const QString& otherwise);
   /// A state file that could not be read whole (absolute path): never saved over.
   QString _keptStateFile;
 };

@@ -139,7 +139,7 @@ struct FlightCase {
   const char* name;
   int zoomNotches;
   bool orthographic;
-  int key;
+  Qt::Key key;
   Qt::KeyboardModifiers modifiers;
 };
 
