@@ -141,11 +141,19 @@ struct MouseBinding {
 
 const std::vector<MouseBinding>& mouseBindings() {
   static const std::vector<MouseBinding> bindings = {
-      {"Left button drag", "Rotates the camera around the scene centre, or the pivot a double click picked"},
-      {"Right button drag", "Translates the camera"},
-      {"Middle button drag", "Zooms toward the point under the cursor (up) or away (down), never past the pivot"},
-      {"Wheel", "Zooms toward the point under the cursor in steps"},
+      {"Left button drag",
+       "Rotates the camera around the scene centre, or the pivot a double click picked: as a trackball, or as a "
+       "turntable that keeps up vertical (N switches); a rotation held to an axis that points at you turns like a dial, "
+       "following the cursor round the pivot"},
+      {"Right button drag", "Translates the camera: the scene follows the mouse"},
+      {"Middle button drag",
+       "Zooms toward the point under the cursor (up) or away (down): nearer and nearer, never reaching it"},
+      {"Wheel", "Zooms toward the point under the cursor in steps; n steps out undo n steps in"},
       {"Left button double click", "On the scene: makes the point there the pivot; on the background: shows the whole scene"},
+      {"Click on an axis end of the gizmo",
+       "The view from that end; the gizmo, in a free corner, shows the world axes as the camera sees them (x red, y green, "
+       "z blue, negative ends as rings)"},
+      {"Drag starting on the gizmo", "Rotates the camera, as a left drag does"},
       {"Control + Left button drag", "Rotates the manipulated frame, when there is one"},
       {"Control + Right button drag", "Translates the manipulated frame"},
       {"Control + Middle button drag", "Moves the manipulated frame along the view direction"},

@@ -63,6 +63,11 @@ TEST_F(ViewerTest, HelpKeyOpensOneWindowWithThreePages) {
   EXPECT_FALSE(keyboard.contains("Toggles the display of the XY grid"));
   EXPECT_TRUE(keyboard.contains("Toggles the display of the world axis"));
   EXPECT_TRUE(help->pageText(2).contains("Rotates the camera around the scene centre"));
+  // The mouse page tells what the mouse does: the turntable, the dial, the gizmo, and a zoom
+  // that nears the point under the cursor without a word of a pivot it stops at.
+  for (const char* said : {"turntable", "dial", "gizmo", "point under the cursor"})
+    EXPECT_TRUE(help->pageText(2).contains(said)) << said;
+  EXPECT_FALSE(help->pageText(2).contains("never past the pivot"));
   EXPECT_EQ(viewer->mouseBindingsString(), viewer->mouseString());
   EXPECT_EQ(viewer->shortcutBindingsString(), viewer->keyboardString());
 
