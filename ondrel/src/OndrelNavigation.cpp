@@ -158,8 +158,11 @@ void Ondrel::deletePath(int number) {
   if (_playingPath == number) stopPath();
   const int keys = _camera->path(number).keyCount();
   _camera->path(number).clear();
-  showMessage(keys ? tr("Camera path %1 deleted (%2 keys)").arg(number).arg(keys)
-                   : tr("Camera path %1 is already empty").arg(number));
+  if (keys == 0)
+    showMessage(tr("Camera path %1 is already empty").arg(number));
+  else
+    showMessage(keys == 1 ? tr("Camera path %1 deleted (its one key)").arg(number)
+                          : tr("Camera path %1 deleted (%2 keys)").arg(number).arg(keys));
 }
 
 bool Ondrel::savePathFrames(int number, const QString& folder, int framesPerSecond) {

@@ -340,6 +340,31 @@ TEST_F(ViewsAndPaths, PathKeysLoopAndDelete) {
   EXPECT_FALSE(viewer.isPlayingPath());
 }
 
+// Every path key says in the window what it did, the ones that change nothing too.
+TEST_F(ViewsAndPaths, PathKeysConfirmWhatTheyDidInAMessage) {
+  struct Said {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* words;
+  };
+  const Said said[] = {
+      {Qt::Key_F4, Qt::ShiftModifier, "Key 1 added to camera path 4"},
+      {Qt::Key_F4, Qt::ShiftModifier, "already the last key of camera path 4"},
+      {Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier, "path 4 now plays round and round"},
+      {Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier, "path 4 now plays once"},
+      {Qt::Key_F5, Qt::NoModifier, "path 5 is empty"},
+      {Qt::Key_Delete, Qt::ShiftModifier, "path 5 is already empty"},
+      {Qt::Key_F4, Qt::NoModifier, ""},
+      {Qt::Key_Delete, Qt::ShiftModifier, "path 4 deleted"},
+  };
+  for (const Said& s : said) {
+    viewer.showMessage(QString(), 0);
+    QTest::keyClick(&viewer, s.key, s.modifiers);
+    if (*s.words) EXPECT_TRUE(viewer.message().contains(s.words)) << s.words << ": " << viewer.message().toStdString();
+  }
+  EXPECT_TRUE(viewer.camera()->path(4).isEmpty());
+}
+
 // savePathFrames draws one picture per frame of the path at the rate asked for.
 TEST_F(ViewsAndPaths, SavePathFramesWritesOnePicturePerFrame) {
   viewer.addKeyToPath(1);
