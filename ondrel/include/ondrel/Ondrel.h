@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <optional>
@@ -390,6 +391,14 @@ private:
   void narrowProjection() const;
   bool usesQuadBuffers() const { return !_snapshotTile && quadBufferedStereo(); }
   QImage renderPicture(qreal scale);
+  // Takes a band of a picture being drawn: the picture's size, the band's first row and its
+  // rows (premultiplied RGBA, top down, the picture's width each); false stops the drawing.
+  using BandTaker = std::function<bool(const QSize& picture, int top, int rows, const uchar* pixels)>;
+  // Draws the view at scale times the framebuffer's size in tiles of at most bandRows a side
+  // (0: as large as OpenGL draws), handing each band of tiles to take; false when it could not.
+  bool drawPictureBands(qreal scale, int bandRows, const BandTaker& take);
+  // A band of a streamed snapshot: rows of the picture's width, a few megabytes at most.
+  static constexpr int bandRowsForStreaming = 512;
   int largestSnapshotTile() const;
   // One frame, timed, then drawFinished().
   void paintFrame();

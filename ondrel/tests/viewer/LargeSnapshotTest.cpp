@@ -87,11 +87,12 @@ TEST_F(LargeSnapshot, FourTimesTheWindowIsItsFrameScaled) {
     EXPECT_EQ(big.pixel(p * 4 + QPoint(1, 1)), frame.pixel(p)) << p.x() << "," << p.y();
 }
 
-// Tiles of any size, the last ones cut short, put together are the picture drawn as one.
+// Tiles of any size, the last ones cut short, put together are the picture drawn as one (a
+// BMP is drawn whole in memory; a PNG is drawn and written a band of tiles at a time).
 TEST_F(LargeSnapshot, SmallTilesMakeTheSamePictureAsOne) {
-  const QImage whole = snapshot(3, "whole.png");
+  const QImage whole = snapshot(3, "whole.bmp").convertToFormat(QImage::Format_ARGB32);
   ASSERT_EQ(whole.size(), QSize(1800, 1200));
-  for (const int side : {512, 333}) {
+  for (const int side : {0, 512, 333}) {
     viewer.setSnapshotTileSize(side);
     const QImage tiled = snapshot(3, QStringLiteral("tiled-%1.png").arg(side));
     ASSERT_EQ(tiled.size(), whole.size());
