@@ -2,6 +2,8 @@
 // larger than OpenGL draws at once.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -128,6 +130,36 @@ bool Ondrel::drawPictureBands(qreal scale, int bandRows, const BandTaker& take) 
   bool taken = true;
   const ondrel::SnapshotTiles tiles(size, largest);
   const std::vector<QRect>& all = tiles.tiles();
+  // Work that takes longer than this shows a wait cursor and its progress in the window, which
+  // is drawn and composed between bands.
+  constexpr qint64 longWorkMilliseconds = 500;
+  QElapsedTimer clock;
+  clock.start();
+  bool busy = false;
+  // Each showing draws the window once: a second apart, often enough to see it move.
+  constexpr qint64 progressMilliseconds = 1000;
+  qint64 shownAt = longWorkMilliseconds - progressMilliseconds;
+  const auto showProgress = [&](size_t tilesDone) {
+    if (clock.elapsed() - shownAt < progressMilliseconds || isPlayingPath()) return;
+    shownAt = clock.elapsed();
+    if (!busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    busy = true;
+    _snapshotTile.reset();
+    _narrowing = false;
+    _painting = false;
+    _messagesHidden = false;
+    target.release();
+    showMessage(tr("Saving a snapshot of %1x%2 pixels: %3%")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(int(100 * tilesDone / all.size())),
+                60000);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    makeCurrent();
+    target.bind();
+    _painting = true;
+    _messagesHidden = true;
+  };
   for (size_t i = 0; i < all.size() && taken; ++i) {
     const QRect& tile = all[i];
     band.resize(size_t(size.width()) * size_t(tile.height()) * 4);
@@ -141,7 +173,10 @@ bool Ondrel::drawPictureBands(qreal scale, int bandRows, const BandTaker& take) 
       std::memcpy(band.data() + (size_t(tile.height() - 1 - row) * size_t(size.width()) + size_t(tile.x())) * 4,
                   tileRows.data() + size_t(row) * size_t(tile.width()) * 4, size_t(tile.width()) * 4);
     const bool bandDone = i + 1 == all.size() || all[i + 1].y() != tile.y();
-    if (bandDone) taken = take(size, tile.y(), tile.height(), band.data());
+    if (bandDone) {
+      taken = take(size, tile.y(), tile.height(), band.data());
+      if (i + 1 < all.size()) showProgress(i + 1);
+    }
   }
   _snapshotTile.reset();
   _narrowing = false;
@@ -152,5 +187,9 @@ bool Ondrel::drawPictureBands(qreal scale, int bandRows, const BandTaker& take) 
   QOpenGLContext::currentContext()->functions()->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
   const QSize frame = deviceSize();
   glViewport(0, 0, frame.width(), frame.height());
+  if (busy) {
+    QGuiApplication::restoreOverrideCursor();
+    showMessage(QString(), 0);
+  }
   return taken;
 }

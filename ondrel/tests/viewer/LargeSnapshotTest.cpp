@@ -1,12 +1,16 @@
 // Snapshots larger than the window: drawn off screen at a scale, in tiles where asked, with a
 // transparent background where asked; and the snapshot key with Shift held.
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
 
 #include <cmath>
 
@@ -101,6 +105,32 @@ TEST_F(LargeSnapshot, SmallTilesMakeTheSamePictureAsOne) {
       for (int x = 0; x < whole.width(); ++x) differ += largestDifference(whole.pixel(x, y), tiled.pixel(x, y)) > 2;
     EXPECT_LE(differ, whole.width() * whole.height() / 2000) << "tiles of " << side;
   }
+  viewer.setSnapshotTileSize(0);
+}
+
+// A snapshot that takes a while shows a wait cursor and its progress in the window while it is
+// drawn, the window kept painted (timers run) between its bands of tiles.
+TEST_F(LargeSnapshot, ALongSnapshotShowsAWaitCursorAndItsProgress) {
+  // A scene slow to draw, in many tiles: well over half a second in all.
+  viewer.drawing = [](ScriptedViewer& v) {
+    QThread::msleep(40);
+    drawScene(v);
+  };
+  viewer.setSnapshotTileSize(400);
+  bool busySeen = false, progressSeen = false;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    busySeen = busySeen || (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    progressSeen = progressSeen || viewer.message().contains("%");
+  });
+  sampler.start(5);
+  const QImage big = snapshot(4);
+  sampler.stop();
+  EXPECT_EQ(big.size(), QSize(2400, 1600));
+  EXPECT_TRUE(busySeen) << "no wait cursor, or the window froze";
+  EXPECT_TRUE(progressSeen) << "no progress shown";
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(viewer.message().contains("%"));
   viewer.setSnapshotTileSize(0);
 }
 
