@@ -1,6 +1,8 @@
 #include "Viewer.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -8,6 +10,8 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "HelixRibbon.h"
 #include "TextureSize.h"
@@ -47,20 +51,43 @@ int Viewer::textureLimit() {
   return textureSideLimit(glMaximum, longestScreenSide);
 }
 
+QImage Viewer::readAside(const QString& name, int limit, QSize* fileSize) {
+  // A large picture takes seconds to decode: it is read on a thread of its own while the window
+  // stays painted (the dialog gone), with a wait cursor and a message; input waits meanwhile.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  showMessage(QString("Loading %1 ...").arg(QFileInfo(name).fileName()), 600000);
+  std::atomic<bool> done{false};
+  QImage image;
+  std::thread reading([&] {
+    QImageReader reader(name);
+    *fileSize = reader.size();
+    const QSize readSize = cappedImageSize(*fileSize, limit);
+    if (fileSize->isValid() && readSize != *fileSize) reader.setScaledSize(readSize);
+    image = reader.read();
+    done = true;
+  });
+  while (!done) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  reading.join();
+  showMessage(QString(), 0);
+  QApplication::restoreOverrideCursor();
+  return image;
+}
+
 void Viewer::loadBackdropImage() {
   const QString name = _chooseImageFile(this);
   if (name.isEmpty()) return;
 
   // A picture larger than any texture we would make is scaled down while it is decoded, so a
   // huge file never sits in memory at full size.
-  QImageReader reader(name);
   const int limit = textureLimit();
-  const QSize fileSize = reader.size();
-  const QSize readSize = cappedImageSize(fileSize, limit);
-  if (fileSize.isValid() && readSize != fileSize) reader.setScaledSize(readSize);
-  QImage image = reader.read();
+  QSize fileSize;
+  QImage image = readAside(name, limit, &fileSize);
   if (image.isNull()) {
     qWarning("Unable to load file, unsupported file format");
+    showMessage(QString("Cannot load %1: not a picture this program reads").arg(QFileInfo(name).fileName()), 6000);
     return;
   }
   const QSize original = fileSize.isValid() ? fileSize : image.size();

@@ -36,6 +36,8 @@ private:
   static QString askForImageFile(QWidget* parent);
   // The longest texture side worth making here: the GL's limit and the screens' size.
   int textureLimit();
+  // The picture in file name, read no larger than limit a side (fileSize: its own size).
+  QImage readAside(const QString& name, int limit, QSize* fileSize);
 
   ImageFileChooser _chooseImageFile{askForImageFile};
 };

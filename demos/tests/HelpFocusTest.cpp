@@ -8,75 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <map>
+#include "DesktopSession.h"
+
 
 namespace {
 
 QString demoBinDir;
-
-// Runs xdotool with args and returns what it printed, trimmed.
-QString xdotool(const QStringList& args, int timeoutMs = 10000) {
-  QProcess process;
-  process.start("xdotool", args);
-  if (!process.waitForFinished(timeoutMs)) {
-    process.kill();
-    process.waitForFinished();
-    return {};
-  }
-  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// The window of that exact title once it is on screen; empty when none comes. A demo starting
-// on a busy machine (a software renderer, tests running beside it) can take many seconds.
-QString visibleWindow(const QString& title) {
-  return xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, 60000).section('\n', 0, 0);
-}
-
-// A window's rectangle on screen with the window manager's frame around it.
-QRect frameOf(const QString& window) {
-  std::map<QString, int> values;
-  for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
-    const QStringList pair = line.split('=');
-    if (pair.size() == 2) values[pair[0]] = pair[1].toInt();
-  }
-  QRect rect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
-  // _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom
-  QProcess xprop;
-  xprop.start("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
-  xprop.waitForFinished(5000);
-  const QString extents = QString::fromUtf8(xprop.readAllStandardOutput()).section('=', 1).trimmed();
-  const QStringList e = extents.split(',');
-  if (e.size() == 4) rect.adjust(-e[0].toInt(), -e[2].toInt(), e[1].toInt(), e[3].toInt());
-  return rect;
-}
-
-QSize screenSize() {
-  const QStringList size = xdotool({"getdisplaygeometry"}).split(' ');
-  return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
-}
-
-// Waits up to timeoutMs for condition, looking every 50 ms.
-template <class Condition>
-bool eventually(Condition condition, int timeoutMs = 5000) {
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
-    if (condition()) return true;
-    QThread::msleep(50);
-  }
-  return condition();
-}
-
-QString stateValue(const QString& stateFile, const QString& key) {
-  QFile file(stateFile);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
-    if (line.startsWith(key + ' ')) return line.section(' ', 1);
-  return {};
-}
+using namespace desktop;
 
 struct FocusCase {
   const char* demo;
@@ -92,13 +34,8 @@ TEST_P(HelpWindowFocus, OpensBesideTheViewerAndLeavesItTheKeyboard) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   QProcess demo;
-  demo.setWorkingDirectory(folder.path());
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_SCALE_FACTOR", c.scaleFactor);
-  demo.setProcessEnvironment(environment);
   demo.setProcessChannelMode(QProcess::ForwardedChannels);
-  demo.start(demoBinDir + "/" + c.demo, QStringList());
-  ASSERT_TRUE(demo.waitForStarted());
+  ASSERT_TRUE(startDemo(demo, demoBinDir + "/" + c.demo, folder.path(), c.scaleFactor));
 
   const QString viewer = visibleWindow(c.demo);
   const QString help = visibleWindow(QString("%1 help").arg(c.demo));

@@ -38,7 +38,21 @@ void Camera::showEntireScene() {
 }
 
 void Camera::fitSphere(const Vec& center, float radius) {
-  setPosition(positionFraming(center, radius, orientation()));
+  const Vec position = positionFraming(center, radius, orientation());
+  setPosition(position);
+  setOrthographicHalfHeight(halfHeightAt((center - position).norm()));
+}
+
+void Camera::setType(Type type) {
+  if (type == _type) return;
+  if (type == Type::Orthographic) {
+    setOrthographicHalfHeight(halfHeightAt(pivotDepth()));
+  } else {
+    // The depth at which the perspective view is as tall as the orthographic one was.
+    const float depth = orthographicHalfHeight() / float(std::tan(_fieldOfView / 2.0));
+    setPosition(position() + viewDirection() * (pivotDepth() - depth));
+  }
+  _type = type;
 }
 
 Vec Camera::positionFraming(const Vec& center, float radius, const Quaternion& orientation) const {
@@ -53,7 +67,7 @@ float Camera::pivotDepth() const {
   return std::max(-cameraCoordinatesOf(pivotPoint()).z, closeUpNearCoefficient * _sceneRadius);
 }
 
-float Camera::orthographicHalfHeight() const { return pivotDepth() * float(std::tan(_fieldOfView / 2.0)); }
+float Camera::halfHeightAt(float depth) const { return depth * float(std::tan(_fieldOfView / 2.0)); }
 
 void Camera::setScreenWidthAndHeight(int width, int height) {
   _screenWidth = std::max(width, 1);

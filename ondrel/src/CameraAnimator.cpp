@@ -2,6 +2,8 @@
 
 #include "ondrel/Camera.h"
 
+#include <algorithm>
+
 namespace ondrel {
 
 CameraAnimator::CameraAnimator(Camera& camera, std::function<void()> redraw, QObject* parent)
@@ -13,6 +15,7 @@ CameraAnimator::CameraAnimator(Camera& camera, std::function<void()> redraw, QOb
 
 void CameraAnimator::play(const CameraPath& path) {
   stop();
+  _flight.reset();
   if (path.isEmpty()) return;
   _path = path;
   if (path.keyCount() < 2) {
@@ -26,16 +29,41 @@ void CameraAnimator::play(const CameraPath& path) {
 }
 
 void CameraAnimator::flyTo(const CameraPath::Pose& pose, double seconds) {
-  CameraPath flight;
-  flight.addKey({_camera.position(), _camera.orientation()}, 0.0);
-  flight.addKey(pose, seconds > 0.0 ? seconds : 1e-3);
-  play(flight);
+  const float halfHeight = _camera.orthographicHalfHeight();
+  fly({{_camera.position(), _camera.orientation()}, pose, _camera.pivotPoint(), _camera.pivotPoint(), halfHeight,
+       halfHeight},
+      seconds);
+}
+
+void CameraAnimator::fly(const CameraFlight& flight, double seconds) {
+  stop();
+  _flight = flight;
+  _flightSeconds = seconds > 0.0 ? seconds : 1e-3;
+  _clock.start();
+  applyFlight(0.0);
+  _timer.start();
+}
+
+void CameraAnimator::applyFlight(double s) {
+  _camera.setOrthographicHalfHeight(_flight->halfHeightAt(s));
+  apply(_flight->poseAt(s));
 }
 
 void CameraAnimator::stop() { _timer.stop(); }
 
 void CameraAnimator::tick() {
   const double t = elapsed();
+  if (_flight) {
+    const double s = std::min(1.0, t / _flightSeconds);
+    applyFlight(s);
+    if (s >= 1.0) {
+      _timer.stop();
+      // Arrived: the near plane wraps the scene again, as for any framed view.
+      _camera.frame()->forgetCloseUp();
+      emit finished();
+    }
+    return;
+  }
   const bool done = !_path.isLooped() && t >= _path.duration();
   apply(_path.poseAt(done ? _path.duration() : t));
   if (done) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "SavedGLState.h"
+
 namespace ondrel {
 
 void drawArrow(float length, float radius, int nbSubdivisions) {
@@ -29,29 +31,35 @@ void drawArrow(float length, float radius, int nbSubdivisions) {
   glPopMatrix();
 }
 
+namespace {
+// The arrows are lit in their colour through the material, not the current colour.
+void setMaterial(float r, float g, float b) {
+  const GLfloat colour[4] = {r, g, b, 1.0f};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour);
+}
+}  // namespace
+
 void drawAxis(float length) {
-  glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
+  const SavedGLState saved(GL_TRANSFORM_BIT);
   glEnable(GL_LIGHTING);
-  glEnable(GL_COLOR_MATERIAL);
   const float radius = 0.01f * length;
   glPushMatrix();
-  glColor3f(0.2f, 0.2f, 0.9f);
+  setMaterial(0.2f, 0.2f, 0.9f);
   drawArrow(length, radius);  // z
   glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
-  glColor3f(0.9f, 0.2f, 0.2f);
+  setMaterial(0.9f, 0.2f, 0.2f);
   drawArrow(length, radius);  // x
   glPopMatrix();
   glPushMatrix();
   glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-  glColor3f(0.2f, 0.9f, 0.2f);
+  setMaterial(0.2f, 0.9f, 0.2f);
   drawArrow(length, radius);  // y
   glPopMatrix();
-  glPopAttrib();
 }
 
 void drawGrid(float size, int nbSubdivisions) {
   nbSubdivisions = std::max(nbSubdivisions, 1);
-  glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LINE_BIT);
+  const SavedGLState saved(GL_LINE_BIT);
   glDisable(GL_LIGHTING);
   glColor3f(0.6f, 0.6f, 0.6f);
   glBegin(GL_LINES);
@@ -63,7 +71,6 @@ void drawGrid(float size, int nbSubdivisions) {
     glVertex3f(size, p, 0.0f);
   }
   glEnd();
-  glPopAttrib();
 }
 
 }  // namespace ondrel

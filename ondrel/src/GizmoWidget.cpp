@@ -1,5 +1,7 @@
 #include "GizmoWidget.h"
 
+#include <QCoreApplication>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,6 +23,8 @@ QColor axisColour(StandardView view) {
   case StandardView::Front:
   case StandardView::Back:
     return QColor(72, 112, 240);
+  case StandardView::Isometric:
+    break;
   }
   return Qt::white;
 }
@@ -88,6 +92,8 @@ void GizmoWidget::mousePressEvent(QMouseEvent* event) {
   _pressed = event->button() == Qt::LeftButton
                  ? OrientationGizmo::viewAt(eventPosition(event), _orientation(), centre())
                  : std::nullopt;
+  _pressedAt = eventPosition(event);
+  _forwarding = false;
   // Anywhere else the press starts what it starts on the viewer.
   if (_pressed)
     event->accept();
@@ -96,13 +102,30 @@ void GizmoWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void GizmoWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (_pressed)
+  // Moved off the press by more than a click's tremble: a drag, which the viewer turns by.
+  constexpr double dragDistance = 4.0;
+  if (_pressed && QLineF(_pressedAt, eventPosition(event)).length() > dragDistance) {
+    _pressed.reset();
+    _forwarding = true;
+    forward(QEvent::MouseButtonPress, _pressedAt, Qt::LeftButton, Qt::LeftButton, event->modifiers());
+  }
+  if (_forwarding) {
+    forward(QEvent::MouseMove, eventPosition(event), Qt::NoButton, event->buttons(), event->modifiers());
     event->accept();
-  else
+  } else if (_pressed) {
+    event->accept();
+  } else {
     event->ignore();
+  }
 }
 
 void GizmoWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (_forwarding && event->button() == Qt::LeftButton) {
+    _forwarding = false;
+    forward(QEvent::MouseButtonRelease, eventPosition(event), Qt::LeftButton, event->buttons(), event->modifiers());
+    event->accept();
+    return;
+  }
   if (!_pressed || event->button() != Qt::LeftButton) {
     event->ignore();
     return;
@@ -112,6 +135,14 @@ void GizmoWidget::mouseReleaseEvent(QMouseEvent* event) {
   _pressed.reset();
   event->accept();
   if (released == pressed) _pick(pressed);
+}
+
+void GizmoWidget::forward(QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons held,
+                          Qt::KeyboardModifiers modifiers) {
+  QWidget* viewer = parentWidget();
+  const QPointF inViewer = pos + QPointF(geometry().topLeft());
+  QMouseEvent event(type, inViewer, inViewer, QPointF(viewer->mapToGlobal(inViewer.toPoint())), button, held, modifiers);
+  QCoreApplication::sendEvent(viewer, &event);
 }
 
 void GizmoWidget::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 // axis end asks for the view from there; every other mouse event goes on to the viewer.
 #pragma once
 
+#include <QEvent>
 #include <QWidget>
 
 #include <functional>
@@ -29,8 +30,16 @@ private:
 
   std::function<Quaternion()> _orientation;
   std::function<void(StandardView)> _pick;
-  // The axis end a press landed on, until its release.
+  // Hands the viewer a mouse event of type at pos (this widget's pixels), as if it had been
+  // pressed there: a drag that starts on an axis end turns the camera as any other.
+  void forward(QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons held,
+               Qt::KeyboardModifiers modifiers);
+
+  // The axis end a press landed on, and where, until its release or a drag.
   std::optional<StandardView> _pressed;
+  QPointF _pressedAt;
+  // Set while a drag that started on an axis end goes on in the viewer.
+  bool _forwarding{};
 };
 
 }  // namespace ondrel

@@ -26,13 +26,9 @@ void ManipulatedCameraFrame::rotateBy(const QPoint& from, const QPoint& to, cons
     return;
   }
   if (_navigationStyle == NavigationStyle::Turntable) {
-    const Quaternion level = turntable::levelled(_startOrientation, worldUp());
-    setOrientation(level);
     const double perPixel = turntable::radiansPerPixel(camera.screenWidth(), camera.screenHeight()) * rotationSpeed();
     // Dragging right carries the scene's front to the right; dragging down shows it from above.
-    const Quaternion inWorld =
-        turntable::rotation(level, worldUp(), -perPixel * (to.x() - from.x()), perPixel * (to.y() - from.y()));
-    rotateAroundPoint(level.inverse() * inWorld * level, pivot);
+    turnTurntable(perPixel * (to.x() - from.x()), perPixel * (to.y() - from.y()), pivot);
     return;
   }
   const Vec centre = camera.projectedCoordinatesOf(pivot);
@@ -41,6 +37,28 @@ void ManipulatedCameraFrame::rotateBy(const QPoint& from, const QPoint& to, cons
   // The scene should turn with the drag, so the camera turns the other way about the pivot.
   rotateAroundPoint(sceneTurn.inverse(), pivot);
 }
+
+void ManipulatedCameraFrame::turnTurntable(double right, double down, const Vec& pivot) {
+  const Quaternion level = turntable::levelled(orientation(), worldUp());
+  const Quaternion inWorld = turntable::rotation(level, worldUp(), -right, down);
+  // One turn about the pivot, the levelling in it, so that the frame's constraint filters all
+  // of it as it does a trackball's.
+  rotateAroundPoint(orientation().inverse() * inWorld * level, pivot);
+}
+
+void ManipulatedCameraFrame::turnBy(double right, double down, const Camera& camera) {
+  const Vec pivot = camera.pivotPoint();
+  if (_navigationStyle == NavigationStyle::Turntable) {
+    turnTurntable(right, down, pivot);
+    return;
+  }
+  // The scene turns about the camera's up axis, then its right axis, as a drag that way turns
+  // it; the camera turns the other way about the pivot.
+  const Quaternion sceneTurn = Quaternion(Vec(1, 0, 0), down) * Quaternion(Vec(0, 1, 0), right);
+  rotateAroundPoint(sceneTurn.inverse(), pivot);
+}
+
+void ManipulatedCameraFrame::moveBy(const Vec& inCamera) { translate(inverseTransformOf(inCamera)); }
 
 Vec ManipulatedCameraFrame::rotationCentre(const Camera& camera) const { return camera.pivotPoint(); }
 
@@ -61,7 +79,7 @@ bool ManipulatedCameraFrame::isWhereTheLastZoomLeftIt() const {
   const Quaternion here = orientation();
   for (int i = 0; i < 4; ++i)
     if (here[i] != _zoomedOrientation[i]) return false;
-  return position() == _zoomedPosition;
+  return position() == _zoomedPosition && _orthographicHalfHeight == _zoomedHalfHeight;
 }
 
 bool ManipulatedCameraFrame::aimsFrom(const QPoint& pixel) const {
@@ -73,10 +91,13 @@ void ManipulatedCameraFrame::wheel(int delta, const Camera& camera) {
   if (!_wheelRun || !isWhereTheLastZoomLeftIt()) {
     _wheelRun = true;
     _wheelStart = position();
+    _wheelStartHalfHeight = _orthographicHalfHeight;
     _wheelDelta = 0;
   }
   // Each step starts over from the run's start: no rounding piles up from notch to notch.
   setPosition(_wheelStart);
+  _orthographicHalfHeight = _wheelStartHalfHeight;
+  _zoomStartHalfHeight = _wheelStartHalfHeight;
   _startPosition = _wheelStart;
   _startOrientation = orientation();
   // Single-precision positions cannot come nearer than a few units in their last place; a
@@ -86,15 +107,18 @@ void ManipulatedCameraFrame::wheel(int delta, const Camera& camera) {
   const float amount = 0.2f * float(_wheelDelta + delta) / 120.0f;
   if (delta > 0 && zoomDistance(camera) * std::exp(-zoomRate * amount) < least) {
     setPosition(_zoomedPosition);
+    _orthographicHalfHeight = _zoomedHalfHeight;
+    _zoomStartHalfHeight.reset();
     return;
   }
   _wheelDelta += delta;
   zoomBy(amount, camera);
+  _zoomStartHalfHeight.reset();
 }
 
 float ManipulatedCameraFrame::zoomDistance(const Camera& camera) const {
   const Vec view = camera.viewDirection();
-  if (camera.type() == Camera::Type::Orthographic) return (camera.pivotPoint() - _startPosition) * view;
+  if (camera.type() == Camera::Type::Orthographic) return _zoomStartHalfHeight.value_or(_orthographicHalfHeight);
   const Vec offset = _zoomTarget.value_or(camera.pivotPoint()) - _startPosition;
   // Nothing ahead to near: no limit.
   return offset * view > 0.0f ? offset.norm() : std::numeric_limits<float>::infinity();
@@ -106,11 +130,12 @@ void ManipulatedCameraFrame::zoomBy(float amount, const Camera& camera) {
   const Vec offset = target - _startPosition;
   const float ratio = std::exp(-zoomRate * amount);
   if (camera.type() == Camera::Type::Orthographic) {
-    // The view's size follows the pivot's depth: that depth and the target's sideways offset
-    // both shrink by ratio, so the target stays where it is on screen.
-    const float pivotDepth = (camera.pivotPoint() - _startPosition) * view;
-    const Vec sideways = offset.projectedOnPlane(view);
-    translate((view * std::max(pivotDepth, 0.0f) + sideways) * (1.0f - ratio));
+    // The view's own size and the target's sideways offset both shrink by ratio, so the target
+    // stays where it is on screen; the camera's depth does not matter to the picture. A drag
+    // starts over from the press at every move, so the size does too.
+    if (!_zoomStartHalfHeight) _zoomStartHalfHeight = _orthographicHalfHeight;
+    _orthographicHalfHeight = *_zoomStartHalfHeight * ratio;
+    translate(offset.projectedOnPlane(view) * (1.0f - ratio));
   } else if (offset * view > 0.0f) {
     // Along the ray through the cursor, so what is under the cursor stays there; the
     // distance left shrinks by ratio and never reaches zero.
@@ -122,11 +147,13 @@ void ManipulatedCameraFrame::zoomBy(float amount, const Camera& camera) {
   }
   _zoomedPosition = position();
   _zoomedOrientation = orientation();
+  _zoomedHalfHeight = _orthographicHalfHeight;
 }
 
 void ManipulatedCameraFrame::endAction() {
   ManipulatedFrame::endAction();
   _zoomTarget.reset();
+  _zoomStartHalfHeight.reset();
 }
 
 }  // namespace ondrel

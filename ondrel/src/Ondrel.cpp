@@ -106,7 +106,12 @@ void Ondrel::setStereoFallback(StereoFallback fallback) {
   updateGL();
 }
 
-void Ondrel::fitScene() { showEntireScene(); }
+void Ondrel::fitScene() {
+  stopPath();
+  recordView();
+  showEntireScene();
+  recordView();
+}
 
 void Ondrel::setFullScreen(bool fullScreen) {
   _fullScreen = fullScreen;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "OverlayText.h"
+#include "SavedGLState.h"
 #include "ondrel/Drawing.h"
 #include "ondrel/Ondrel.h"
 
@@ -74,7 +75,7 @@ void Ondrel::drawOverlays() {
   // The gizmo is a widget over the window, placed by the frames on screen, not in snapshots.
   const bool placingGizmo = !_snapshotTile;
   if (!_axisIsDrawn && !_gridIsDrawn && !_fpsIsDisplayed && !pivotShown && !messageShown && !placingGizmo) return;
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  const ondrel::SavedGLState saved(GL_ALL_ATTRIB_BITS);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   if (_axisIsDrawn) ondrel::drawAxis(sceneRadius());
@@ -82,14 +83,15 @@ void Ondrel::drawOverlays() {
   glPopMatrix();
   // The program's text first, then each overlay where nothing placed before it is.
   ondrel::OverlayLayout layout = layoutOfQueuedText();
-  if (_fpsIsDisplayed) displayFPS(layout);
-  if (placingGizmo) placeGizmo(layout);
+  // The gizmo first, the larger: the frame time then goes into a corner of its own, or shares
+  // the gizmo's.
+  const std::optional<QRect> gizmoPlace = placingGizmo ? placeGizmo(layout) : std::nullopt;
+  if (_fpsIsDisplayed) displayFPS(layout, gizmoPlace);
   if (messageShown) drawMessage(layout);
   if (pivotShown) drawPivotMarker();
-  glPopAttrib();
 }
 
-void Ondrel::displayFPS(ondrel::OverlayLayout& layout) {
+void Ondrel::displayFPS(ondrel::OverlayLayout& layout, const std::optional<QRect>& gizmo) {
   glDisable(GL_LIGHTING);
   qglColor(foregroundColor());
   // What the last frames cost, which a viewer that draws on demand can still tell; in a
@@ -105,10 +107,17 @@ void Ondrel::displayFPS(ondrel::OverlayLayout& layout) {
                             {width() - box.width() - margin, height() - margin},
                             {margin, 20},
                             {margin, height() - margin}};
+  std::vector<QPoint> baselines(std::begin(origins), std::end(origins));
+  if (gizmo) {
+    // Sharing the gizmo's corner: just inside it from the window's edge, on its side.
+    const bool right = gizmo->center().x() > width() / 2, top = gizmo->center().y() < height() / 2;
+    const int x = right ? width() - box.width() - margin : margin;
+    baselines.push_back({x, top ? gizmo->bottom() + 4 - box.top() : gizmo->top() - 4 - box.bottom()});
+  }
   std::vector<QRect> places;
-  for (const QPoint& origin : origins) places.push_back(box.translated(origin).adjusted(-2, -2, 2, 2));
+  for (const QPoint& origin : baselines) places.push_back(box.translated(origin).adjusted(-2, -2, 2, 2));
   if (const std::optional<QRect> at = layout.takeFirstFree(places)) {
-    const QPoint origin = origins[std::find(places.begin(), places.end(), *at) - places.begin()];
+    const QPoint origin = baselines[std::find(places.begin(), places.end(), *at) - places.begin()];
     drawText(origin.x(), origin.y(), text, font);
   }
 }
@@ -126,9 +135,15 @@ void Ondrel::drawMessage(ondrel::OverlayLayout& layout) {
   const QPoint origins[] = {{x, bottom}, {right, bottom}, {x, margin + padding - box.top()}};
   std::vector<QRect> places;
   for (const QPoint& origin : origins) places.push_back(box.translated(origin).adjusted(-padding, -padding, padding, padding));
-  const std::optional<QRect> at = layout.takeFirstFree(places);
-  if (!at) return;
-  const QPoint origin = origins[std::find(places.begin(), places.end(), *at) - places.begin()];
+  std::optional<QRect> at = layout.takeFirstFree(places);
+  QPoint origin;
+  if (at) {
+    origin = origins[std::find(places.begin(), places.end(), *at) - places.begin()];
+  } else {
+    // No free place: the window's middle, which no overlay takes, for the message's short time.
+    origin = QPoint(x, (height() - box.height()) / 2 - box.top());
+    at = box.translated(origin).adjusted(-padding, -padding, padding, padding);
+  }
   const float opacity = float(_message.opacity());
   // A backing of the background colour keeps the text readable over any scene.
   glDisable(GL_LIGHTING);
@@ -144,7 +159,7 @@ void Ondrel::drawMessage(ondrel::OverlayLayout& layout) {
   drawText(origin.x(), origin.y(), text, font);
 }
 
-void Ondrel::placeGizmo(ondrel::OverlayLayout& layout) {
+std::optional<QRect> Ondrel::placeGizmo(ondrel::OverlayLayout& layout) {
   std::optional<QRect> place;
   if (_gizmoShown) {
     const std::vector<QRect> corners = layout.corners(QSize(ondrel::OrientationGizmo::size, ondrel::OrientationGizmo::size));
@@ -168,6 +183,7 @@ void Ondrel::placeGizmo(ondrel::OverlayLayout& layout) {
   } else if (place) {
     _gizmo->update();  // the camera may have turned
   }
+  return place;
 }
 
 void Ondrel::setOrientationGizmoShown(bool shown) {

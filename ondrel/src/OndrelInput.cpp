@@ -25,6 +25,8 @@ struct KeyBinding {
   std::function<void(Ondrel&, int)> action;
   // A range of keys, key to lastKey (F1 to F12), shown as one row; 0 for a single key.
   int lastKey{};
+  // Whether a held key acts again at each auto-repeat; most act once per press.
+  bool repeats{};
 };
 
 // Modifiers that make a different binding. Shift only where a binding asks for it: a key with
@@ -36,6 +38,16 @@ template <class Action>
 std::function<void(Ondrel&, int)> single(Action action) {
   return [action](Ondrel& v, int) { action(v); };
 }
+
+// The arrow keys, Left, Up, Right, Down, as the way the scene goes.
+constexpr double arrowRight[] = {-1, 0, 1, 0};
+constexpr double arrowDown[] = {0, -1, 0, 1};
+// The steps of keyboard navigation: the turns in radians, the move in shares of the view.
+constexpr double coarseTurn = 15.0 * M_PI / 180.0;
+constexpr double fineTurn = 3.0 * M_PI / 180.0;
+constexpr double panStep = 0.1;
+
+void turnStep(Ondrel& v, int arrow, double angle) { v.turnView(angle * arrowRight[arrow], angle * arrowDown[arrow]); }
 
 const std::vector<KeyBinding>& libraryKeys() {
   using ondrel::StandardView;
@@ -58,9 +70,27 @@ const std::vector<KeyBinding>& libraryKeys() {
       {Qt::Key_3, Qt::ControlModifier, "Left view", single([](Ondrel& v) { v.showStandardView(StandardView::Left); })},
       {Qt::Key_7, Qt::NoModifier, "Top view", single([](Ondrel& v) { v.showStandardView(StandardView::Top); })},
       {Qt::Key_7, Qt::ControlModifier, "Bottom view", single([](Ondrel& v) { v.showStandardView(StandardView::Bottom); })},
+      {Qt::Key_9, Qt::NoModifier, "Isometric view: from the +x, +y, +z corner",
+       single([](Ondrel& v) { v.showStandardView(StandardView::Isometric); })},
+      // Keyboard navigation: a held key repeats its step.
+      {Qt::Key_Left, Qt::NoModifier, "Turns the view about the pivot by 15 degrees (Left, Up, Right, Down)",
+       [](Ondrel& v, int i) { turnStep(v, i, coarseTurn); }, Qt::Key_Down, true},
+      {Qt::Key_Left, Qt::ShiftModifier, "Turns the view about the pivot by 3 degrees",
+       [](Ondrel& v, int i) { turnStep(v, i, fineTurn); }, Qt::Key_Down, true},
+      {Qt::Key_Left, Qt::ControlModifier, "Moves the view sideways by a tenth of its height",
+       [](Ondrel& v, int i) { v.moveView(panStep * arrowRight[i], panStep * arrowDown[i]); }, Qt::Key_Down, true},
+      {Qt::Key_Plus, Qt::NoModifier, "Zooms toward the pivot", single([](Ondrel& v) { v.zoomView(1); }), 0, true},
+      {Qt::Key_Equal, Qt::NoModifier, "Zooms toward the pivot", single([](Ondrel& v) { v.zoomView(1); }), 0, true},
+      {Qt::Key_Minus, Qt::NoModifier, "Zooms away from the pivot", single([](Ondrel& v) { v.zoomView(-1); }), 0, true},
+      {Qt::Key_Z, Qt::ControlModifier, "Back to the view before the last motion (the last 50 are kept)",
+       single([](Ondrel& v) { v.undoView(); }), 0, true},
+      {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "Forward again to the view undone",
+       single([](Ondrel& v) { v.redoView(); }), 0, true},
       {Qt::Key_5, Qt::NoModifier, "Switches between perspective and orthographic projection",
        single([](Ondrel& v) { v.toggleProjection(); })},
-      {Qt::Key_F1, Qt::AltModifier, "Adds the current viewpoint to camera path 1 to 12",
+      // Camera paths on the function keys with Shift and Ctrl+Shift alone: desktops take Alt+F1
+      // to F12 (Alt+F4 closes the window) and Ctrl+F1 to F12 (workspaces).
+      {Qt::Key_F1, Qt::ShiftModifier, "Adds the current viewpoint to camera path 1 to 12",
        [](Ondrel& v, int i) { v.addKeyToPath(i + 1); }, Qt::Key_F12},
       {Qt::Key_F1, Qt::NoModifier, "Plays camera path 1 to 12; again: stops it",
        [](Ondrel& v, int i) {
@@ -70,10 +100,11 @@ const std::vector<KeyBinding>& libraryKeys() {
            v.playPath(i + 1);
        },
        Qt::Key_F12},
-      {Qt::Key_F1, Qt::ControlModifier, "Plays camera path 1 to 12 round and round, or once again",
+      {Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier,
+       "Switches camera path 1 to 12 between playing once and playing round and round",
        [](Ondrel& v, int i) { v.setPathLooped(i + 1, !v.camera()->path(i + 1).isLooped()); }, Qt::Key_F12},
-      {Qt::Key_F1, Qt::AltModifier | Qt::ShiftModifier, "Deletes camera path 1 to 12",
-       [](Ondrel& v, int i) { v.deletePath(i + 1); }, Qt::Key_F12},
+      {Qt::Key_Delete, Qt::ShiftModifier, "Deletes the camera path last played or added to",
+       single([](Ondrel& v) { v.deletePath(v.lastPath()); })},
       {Qt::Key_P, Qt::ControlModifier, "Saves a snapshot of the view as %1-NNNN.png",
        single([](Ondrel& v) { v.saveNumberedSnapshot(); })},
       {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier, "Saves a snapshot at 4× the window's size as %1-NNNN.png",
@@ -110,11 +141,19 @@ struct MouseBinding {
 
 const std::vector<MouseBinding>& mouseBindings() {
   static const std::vector<MouseBinding> bindings = {
-      {"Left button drag", "Rotates the camera around the scene centre, or the pivot a double click picked"},
-      {"Right button drag", "Translates the camera"},
-      {"Middle button drag", "Zooms toward the point under the cursor (up) or away (down), never past the pivot"},
-      {"Wheel", "Zooms toward the point under the cursor in steps"},
+      {"Left button drag",
+       "Rotates the camera around the scene centre, or the pivot a double click picked: as a trackball, or as a "
+       "turntable that keeps up vertical (N switches); a rotation held to an axis that points at you turns like a dial, "
+       "following the cursor round the pivot"},
+      {"Right button drag", "Translates the camera: the scene follows the mouse"},
+      {"Middle button drag",
+       "Zooms toward the point under the cursor (up) or away (down): nearer and nearer, never reaching it"},
+      {"Wheel", "Zooms toward the point under the cursor in steps; n steps out undo n steps in"},
       {"Left button double click", "On the scene: makes the point there the pivot; on the background: shows the whole scene"},
+      {"Click on an axis end of the gizmo",
+       "The view from that end; the gizmo, in a free corner, shows the world axes as the camera sees them (x red, y green, "
+       "z blue, negative ends as rings)"},
+      {"Drag starting on the gizmo", "Rotates the camera, as a left drag does"},
       {"Control + Left button drag", "Rotates the manipulated frame, when there is one"},
       {"Control + Right button drag", "Translates the manipulated frame"},
       {"Control + Middle button drag", "Moves the manipulated frame along the view direction"},
@@ -156,7 +195,7 @@ void Ondrel::setKeyDescription(int key, const QString& description) {
 void Ondrel::keyPressEvent(QKeyEvent* event) {
   int index = 0;
   if (const KeyBinding* binding = bindingFor(event->key(), event->modifiers() & bindingModifiers, &index)) {
-    binding->action(*this, index);
+    if (!event->isAutoRepeat() || binding->repeats) binding->action(*this, index);
     event->accept();
     return;
   }
@@ -213,7 +252,10 @@ void Ondrel::mousePressEvent(QMouseEvent* event) {
   }
   ManipulatedFrame* target = mouseTarget(event->modifiers());
   // The user takes the camera back from a path or a flight to a view.
-  if (target == _camera->frame()) stopPath();
+  if (target == _camera->frame()) {
+    stopPath();
+    recordView();
+  }
   if (action == ManipulatedFrame::ZOOM && target == _camera->frame()) aimZoomAt(ondrel::eventPosition(event));
   _dragged = target;
   _dragButton = event->button();
@@ -239,6 +281,7 @@ void Ondrel::mouseReleaseEvent(QMouseEvent* event) {
   }
   _dragged->dragTo(event->pos(), *_camera);
   _dragged->endAction();
+  if (_dragged == _camera->frame()) recordView();
   _dragged = nullptr;
   _dragButton = Qt::NoButton;
   _cameraIsManipulated = false;

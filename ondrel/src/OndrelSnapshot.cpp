@@ -2,6 +2,8 @@
 // larger than OpenGL draws at once.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -10,9 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ondrel/Ondrel.h"
+#include "PngRowWriter.h"
 #include "ondrel/SnapshotTiles.h"
 
 bool Ondrel::saveSnapshot(const QString& fileName) {
@@ -54,8 +58,20 @@ QImage Ondrel::renderFrame() {
 }
 
 bool Ondrel::saveSnapshot(const QString& fileName, qreal scale) {
-  const QImage picture = renderPicture(scale);
-  if (picture.isNull() || !picture.save(fileName)) {
+  bool saved = false;
+  if (QFileInfo(fileName).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0) {
+    // Written a band of rows at a time as they are drawn: memory stays a band's, whatever the scale.
+    std::unique_ptr<ondrel::PngRowWriter> png;
+    saved = drawPictureBands(scale, bandRowsForStreaming, [&](const QSize& picture, int top, int height, const uchar* rows) {
+      if (top == 0) png = std::make_unique<ondrel::PngRowWriter>(fileName, picture.width(), picture.height());
+      return png->writeRows(rows, height);
+    });
+    saved = saved && png && png->finish();
+  } else {
+    const QImage picture = renderPicture(scale);
+    saved = !picture.isNull() && picture.save(fileName);
+  }
+  if (!saved) {
     qWarning("Ondrel: cannot save a snapshot to %s", qPrintable(QFileInfo(fileName).absoluteFilePath()));
     return false;
   }
@@ -74,43 +90,93 @@ int Ondrel::largestSnapshotTile() const {
 }
 
 QImage Ondrel::renderPicture(qreal scale) {
-  if (!isReady() || !isValid()) return {};
+  QImage picture;
+  const bool drawn = drawPictureBands(scale, 0, [&](const QSize& size, int top, int height, const uchar* rows) {
+    if (top == 0) picture = QImage(size, QImage::Format_RGBA8888_Premultiplied);
+    if (picture.isNull()) return false;
+    for (int row = 0; row < height; ++row)
+      std::memcpy(picture.scanLine(top + row), rows + size_t(row) * size_t(size.width()) * 4, size_t(size.width()) * 4);
+    return true;
+  });
+  return drawn ? picture : QImage();
+}
+
+bool Ondrel::drawPictureBands(qreal scale, int bandRows, const BandTaker& take) {
+  if (!isReady() || !isValid()) return false;
   const QSize device = deviceSize();
   if (!std::isfinite(scale) || scale <= 0.0 ||
       double(device.width()) * scale * double(device.height()) * scale > double(maxSnapshotPixels)) {
     qWarning("Ondrel: a snapshot at %g times %dx%d pixels is not drawn: the scale must be above 0 and the picture "
              "at most %lld pixels",
              scale, device.width(), device.height(), maxSnapshotPixels);
-    return {};
+    return false;
   }
   const QSize size(std::max(1, int(std::lround(device.width() * scale))),
                    std::max(1, int(std::lround(device.height() * scale))));
-  QImage picture(size, QImage::Format_RGBA8888_Premultiplied);
-  if (picture.isNull()) return {};
 
   makeCurrent();
-  const int largest = largestSnapshotTile();
+  const int largest = bandRows > 0 ? std::min(largestSnapshotTile(), bandRows) : largestSnapshotTile();
   QOpenGLFramebufferObjectFormat format;
   format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
   format.setInternalTextureFormat(GL_RGBA8);
   QOpenGLFramebufferObject target(std::min(size.width(), largest), std::min(size.height(), largest), format);
-  if (!target.isValid() || !target.bind()) return {};
+  if (!target.isValid() || !target.bind()) return false;
 
   // Drawn as a frame of the window is, at scale times the pixels; messages are for the user.
+  // Tiles come a band at a time: each band's rows go to take once its tiles are drawn.
   _messagesHidden = true;
   _painting = true;
-  std::vector<uchar> rows;
+  std::vector<uchar> band, tileRows;
+  bool taken = true;
   const ondrel::SnapshotTiles tiles(size, largest);
-  for (const QRect& tile : tiles.tiles()) {
+  const std::vector<QRect>& all = tiles.tiles();
+  // Work that takes longer than this shows a wait cursor and its progress in the window, which
+  // is drawn and composed between bands.
+  constexpr qint64 longWorkMilliseconds = 500;
+  QElapsedTimer clock;
+  clock.start();
+  bool busy = false;
+  // Each showing draws the window once: a second apart, often enough to see it move.
+  constexpr qint64 progressMilliseconds = 1000;
+  qint64 shownAt = longWorkMilliseconds - progressMilliseconds;
+  const auto showProgress = [&](size_t tilesDone) {
+    if (clock.elapsed() - shownAt < progressMilliseconds || isPlayingPath()) return;
+    shownAt = clock.elapsed();
+    if (!busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    busy = true;
+    _snapshotTile.reset();
+    _narrowing = false;
+    _painting = false;
+    _messagesHidden = false;
+    target.release();
+    showMessage(tr("Saving a snapshot of %1x%2 pixels: %3%")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(int(100 * tilesDone / all.size())),
+                60000);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    makeCurrent();
+    target.bind();
+    _painting = true;
+    _messagesHidden = true;
+  };
+  for (size_t i = 0; i < all.size() && taken; ++i) {
+    const QRect& tile = all[i];
+    band.resize(size_t(size.width()) * size_t(tile.height()) * 4);
     _snapshotTile = SnapshotTile{size, devicePixelRatioF() * scale, tile};
     drawFrame();
-    rows.resize(size_t(tile.width()) * size_t(tile.height()) * 4);
+    tileRows.resize(size_t(tile.width()) * size_t(tile.height()) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, tile.width(), tile.height(), GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glReadPixels(0, 0, tile.width(), tile.height(), GL_RGBA, GL_UNSIGNED_BYTE, tileRows.data());
     // OpenGL's rows go up, the picture's down.
     for (int row = 0; row < tile.height(); ++row)
-      std::memcpy(picture.scanLine(tile.y() + tile.height() - 1 - row) + size_t(tile.x()) * 4,
-                  rows.data() + size_t(row) * size_t(tile.width()) * 4, size_t(tile.width()) * 4);
+      std::memcpy(band.data() + (size_t(tile.height() - 1 - row) * size_t(size.width()) + size_t(tile.x())) * 4,
+                  tileRows.data() + size_t(row) * size_t(tile.width()) * 4, size_t(tile.width()) * 4);
+    const bool bandDone = i + 1 == all.size() || all[i + 1].y() != tile.y();
+    if (bandDone) {
+      taken = take(size, tile.y(), tile.height(), band.data());
+      if (i + 1 < all.size()) showProgress(i + 1);
+    }
   }
   _snapshotTile.reset();
   _narrowing = false;
@@ -121,5 +187,9 @@ QImage Ondrel::renderPicture(qreal scale) {
   QOpenGLContext::currentContext()->functions()->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
   const QSize frame = deviceSize();
   glViewport(0, 0, frame.width(), frame.height());
-  return picture;
+  if (busy) {
+    QGuiApplication::restoreOverrideCursor();
+    showMessage(QString(), 0);
+  }
+  return taken;
 }

@@ -3,10 +3,16 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "ondrel/CameraAnimator.h"
 #include "ondrel/Ondrel.h"
 #include "ondrel/ViewerState.h"
 
 using ondrel::ViewerState;
+
+namespace {
+// How long the window says that a state file is kept: long enough to read two lines.
+constexpr int keptFileMessageMilliseconds = 8000;
+}  // namespace
 
 bool Ondrel::restoreStateFromFile() {
   QFile file(stateFileName());
@@ -16,14 +22,31 @@ bool Ondrel::restoreStateFromFile() {
              qPrintable(file.fileName()), qPrintable(file.errorString()));
     return false;
   }
-  // A state file is a few hundred bytes; anything far larger is not one.
-  const QByteArray bytes = file.read(64 * 1024);
+  // Read whole, however many path keys it holds: every file the viewer writes reads back.
+  const QByteArray bytes = file.readAll();
   QString error;
-  const std::optional<ViewerState> state = ViewerState::fromText(QString::fromUtf8(bytes), &error);
+  bool newer = false;
+  const std::optional<ViewerState> state = ViewerState::fromText(QString::fromUtf8(bytes), &error, &newer);
+  const QString name = QFileInfo(file.fileName()).fileName();
+  // A file this viewer cannot read whole is the user's, perhaps with paths in it: it stays as it
+  // is, and this run's state is not saved over it.
+  if (!state || newer) _keptStateFile = QFileInfo(file.fileName()).absoluteFilePath();
   if (!state) {
-    qWarning("Ondrel: the viewer state file %s is damaged (%s); using the defaults",
+    qWarning("Ondrel: the viewer state file %s is damaged (%s); using the defaults. The file is kept as it is: "
+             "this run's state will not be saved over it",
              qPrintable(file.fileName()), qPrintable(error));
+    showMessage(tr("%1 is damaged: defaults used, the file kept, not saved over")
+                    .arg(name),
+                keptFileMessageMilliseconds);
     return false;
+  }
+  if (newer) {
+    qWarning("Ondrel: the viewer state file %s is from a newer version; what this version knows of it is restored. "
+             "The file is kept as it is: this run's state will not be saved over it",
+             qPrintable(file.fileName()));
+    showMessage(tr("%1 is from a newer version: kept, not saved over")
+                    .arg(name),
+                keptFileMessageMilliseconds);
   }
   state->applyTo(*this);
   // The setters redraw for the options they change; the camera has moved too.
@@ -32,7 +55,24 @@ bool Ondrel::restoreStateFromFile() {
 }
 
 bool Ondrel::saveStateToFile() {
-  const ViewerState state = ViewerState::of(*this);
+  ViewerState state = ViewerState::of(*this);
+  // A flight to a view cut short by the close or the save is saved where it was going.
+  if (_animator && _animator->isPlaying() && _playingPath == 0) {
+    const ondrel::CameraPath::Pose end = _animator->destination();
+    state.cameraPosition = end.position;
+    state.cameraOrientation = end.orientation;
+  }
+
+  const QFileInfo target(stateFileName());
+  if (!_keptStateFile.isEmpty() && target.absoluteFilePath() == _keptStateFile && target.exists()) {
+    qWarning("Ondrel: the viewer state is not saved: %s could not be read whole and is kept as it was "
+             "(move it away to save again)",
+             qPrintable(_keptStateFile));
+    if (_stage == Stage::Ready)
+      showMessage(tr("State not saved: %1 is kept as it was (move it away to save again)").arg(target.fileName()),
+                  keptFileMessageMilliseconds);
+    return false;
+  }
 
   // QSaveFile writes beside the target and renames on commit: the old file stays whole
   // until the new one is complete.

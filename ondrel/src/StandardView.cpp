@@ -27,6 +27,8 @@ Vec standardViewSide(StandardView view) {
     return {0, 1, 0};
   case StandardView::Bottom:
     return {0, -1, 0};
+  case StandardView::Isometric:
+    return Vec(1, 1, 1).unit();
   }
   return {0, 0, 1};
 }
@@ -37,7 +39,9 @@ Quaternion standardViewOrientation(StandardView view) {
   Vec up(0, 1, 0);
   if (view == StandardView::Top) up = Vec(0, 0, -1);
   if (view == StandardView::Bottom) up = Vec(0, 0, 1);
-  return Quaternion::fromRotatedAxes(up ^ back, up, back);
+  // Up as near the wanted one as a view from that side allows.
+  const Vec right = (up ^ back).unit();
+  return Quaternion::fromRotatedAxes(right, back ^ right, back);
 }
 
 std::array<OrientationGizmo::AxisEnd, 6> OrientationGizmo::axisEnds(const Quaternion& orientation,

@@ -231,7 +231,7 @@ QString ViewerState::toText() const {
   return lines.join('\n') + '\n';
 }
 
-std::optional<ViewerState> ViewerState::fromText(const QString& text, QString* error) {
+std::optional<ViewerState> ViewerState::fromText(const QString& text, QString* error, bool* fromNewerVersion) {
   auto fail = [error](const QString& why) -> std::optional<ViewerState> {
     if (error) *error = why;
     return std::nullopt;
@@ -243,14 +243,31 @@ std::optional<ViewerState> ViewerState::fromText(const QString& text, QString* e
     return -1;
   };
 
+  // The version comes first: a newer version's file may hold entries this one does not know,
+  // which are passed over, while the entries it knows are read as always.
+  const QStringList lines = text.split('\n');
+  int version = -1;
+  for (const QString& line : lines) {
+    const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+    if (words.size() == 2 && words[0] == QLatin1String(versionKey)) {
+      bool ok = false;
+      version = words[1].toInt(&ok);
+      if (!ok || version < formatVersion) return fail(QStringLiteral("unknown version \"%1\"").arg(words[1]));
+      break;
+    }
+  }
+  if (version < 0) return fail(QStringLiteral("\"%1\" is missing").arg(versionKey));
+  const bool newer = version > formatVersion;
+  if (fromNewerVersion) *fromNewerVersion = newer;
+
   // Every line of each key, in the file's order.
   QMap<QString, std::vector<std::vector<double>>> values;
-  const QStringList lines = text.split('\n');
   for (int i = 0; i < lines.size(); ++i) {
     const QString line = lines[i].trimmed();
     if (line.isEmpty() || line.startsWith('#')) continue;
     const QStringList words = line.split(' ', Qt::SkipEmptyParts);
     const int expected = countOf(words[0]);
+    if (expected < 0 && newer) continue;
     if (expected < 0) return fail(QStringLiteral("line %1: unknown entry \"%2\"").arg(i + 1).arg(words[0]));
     if (words.size() != expected + 1)
       return fail(QStringLiteral("line %1: \"%2\" takes %3 values").arg(i + 1).arg(words[0]).arg(expected));
@@ -263,8 +280,6 @@ std::optional<ViewerState> ViewerState::fromText(const QString& text, QString* e
     }
     values[words[0]].push_back(numbers);
   }
-  if (!values.contains(versionKey)) return fail(QStringLiteral("\"%1\" is missing").arg(versionKey));
-  if (values[versionKey].back()[0] != formatVersion) return fail(QStringLiteral("unknown version"));
 
   ViewerState state;
   for (const Field& f : fields()) {

@@ -2,7 +2,11 @@
 // what a cancel or a bad file leaves behind.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -111,7 +115,19 @@ TEST_F(Loading, HugePictureIsScaledDownToTheLargestTexture) {
   const QSize huge(limit + 600, limit + 20);
   const QString path = testimages::writeQuadrants(folder(), huge, "png");
 
+  // While it loads the window is kept painted (timers run), with a wait cursor and a message.
+  bool busySeen = false, messageSeen = false;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    busySeen = busySeen || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    messageSeen = messageSeen || viewer.message().contains(QFileInfo(path).fileName());
+  });
+  sampler.start(10);
   load(path);
+  sampler.stop();
+  EXPECT_TRUE(busySeen) << "no wait cursor, or the window froze, during the load";
+  EXPECT_TRUE(messageSeen) << "no message during the load";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   EXPECT_EQ(log->own(),
             QStringList({QString("Loading %1, %2x%3 pixels").arg(path).arg(huge.width()).arg(huge.height()),
@@ -154,6 +170,8 @@ TEST_P(LoadingABadFile, KeepsTheEarlierPicture) {
   load(path);
 
   EXPECT_EQ(log->own(), QStringList{"Unable to load file, unsupported file format"});
+  // Said in the window too, with the file's name.
+  EXPECT_TRUE(viewer.message().contains(QFileInfo(path).fileName())) << viewer.message().toStdString();
   EXPECT_EQ(viewer.textureSize(), QSize(512, 256));
   EXPECT_EQ(viewer.textureImage(), texelsBefore);
   EXPECT_FLOAT_EQ(viewer.extentS(), 300.0f / 512.0f);

@@ -201,4 +201,39 @@ TEST(Cutaway, ControlWheelMovesTheSheetAlongTheViewDirection) {
   EXPECT_TRUE(c.ribbon > 1000) << describe(c).toStdString();
 }
 
+// The mean colour of the sheet's pixels in a frame: the square, off the arrow.
+QColor sheetColour(const FrameCapture& frame, const ondrel::Frame& plane) {
+  double r = 0, g = 0, b = 0;
+  int count = 0;
+  for (const SeenPoint& point : frame.points()) {
+    const Vec local = plane.coordinatesOf(point.world);
+    if (std::fabs(local.z - 0.001f) < tolerance && std::fabs(local.x) < 0.9f && std::fabs(local.y) < 0.9f &&
+        std::hypot(local.x, local.y) > 0.1f) {
+      r += point.colour.red();
+      g += point.colour.green();
+      b += point.colour.blue();
+      ++count;
+    }
+  }
+  return count ? QColor(int(r / count), int(g / count), int(b / count)) : QColor();
+}
+
+// The library's overlays put back every piece of state they change: the sheet drawn after the
+// axis or the grid has been on and off again looks as it did.
+TEST(Cutaway, TheOverlayKeysLeaveTheSheetItsColour) {
+  for (const Qt::Key key : {Qt::Key_A, Qt::Key_G}) {
+    auto viewer = openViewer({0.5f, 0.8f, 3.0f});
+    ASSERT_TRUE(viewer);
+    const ondrel::ManipulatedFrame& plane = *viewer->manipulatedFrame();
+    viewer->renderFrame();
+    const QColor before = sheetColour(viewer->frames.back(), plane);
+    ASSERT_TRUE(before.isValid());
+    QTest::keyClick(viewer.get(), key);
+    QTest::keyClick(viewer.get(), key);
+    viewer->renderFrame();
+    const QColor after = sheetColour(viewer->frames.back(), plane);
+    EXPECT_EQ(after.name().toStdString(), before.name().toStdString()) << "after " << char(key) << " twice";
+  }
+}
+
 }  // namespace

@@ -71,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         DragRow{"RotateWorldForbidden", KeyList{Qt::Key_R, Qt::Key_R}, Qt::LeftButton, 0, false, Still},
         DragRow{"RotateCameraAxisX", KeyList{Qt::Key_Space, Qt::Key_R}, Qt::LeftButton, 0, true, Along},
         DragRow{"RotateCameraAxisY", KeyList{Qt::Key_Space, Qt::Key_R, Qt::Key_D}, Qt::LeftButton, 1, true, Along},
-        DragRow{"RotateCameraForbidden", KeyList{Qt::Key_Space, Qt::Key_R, Qt::Key_R}, Qt::LeftButton, 0, true, Still}),
+        DragRow{"RotateCameraForbidden", KeyList{Qt::Key_Space, Qt::Key_R, Qt::Key_R}, Qt::LeftButton, 0, true, Still},
+        // The turntable (N) keeps to the constraint as the trackball does.
+        DragRow{"TurntableWorldAxisY", KeyList{Qt::Key_R, Qt::Key_D, Qt::Key_N}, Qt::LeftButton, 1, false, Along},
+        DragRow{"TurntableWorldForbidden", KeyList{Qt::Key_R, Qt::Key_R, Qt::Key_N}, Qt::LeftButton, 0, false, Still},
+        DragRow{"TurntableCameraForbidden", KeyList{Qt::Key_Space, Qt::Key_R, Qt::Key_R, Qt::Key_N}, Qt::LeftButton, 0, true, Still}),
     [](const ::testing::TestParamInfo<DragRow>& info) { return std::string(info.param.name); });
 
 TEST_P(Drags, DragKeepsToTheConstraint) {

@@ -132,6 +132,43 @@ TEST(Status, TextsReachThePixels) {
   }
 }
 
+// At the demo's own size its texts take both bottom corners, the top left and the edges' middles:
+// a confirmation the user asked for shows all the same, and the orientation gizmo and the frame
+// time share the one corner left.
+TEST(Status, ConfirmationsAndOverlaysFindRoomAtTheDefaultSize) {
+  ViewerSession session;
+  RecordingViewer& viewer = session.viewer();
+  ASSERT_EQ(viewer.size(), QSize(600, 400));
+  for (const int key : {Qt::Key_S, Qt::Key_P}) {
+    viewer.showMessage(QString(), 0);
+    const QImage before = viewer.renderFrame();
+    session.pressKey(key, Qt::ControlModifier);
+    ASSERT_FALSE(viewer.message().isEmpty());
+    const QImage after = viewer.renderFrame();
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x) changed += after.pixel(x, y) != before.pixel(x, y);
+    EXPECT_GT(changed, 100) << "Ctrl+" << char(key) << ": " << viewer.message().toStdString() << " is not shown";
+  }
+  viewer.showMessage(QString(), 0);
+
+  QWidget* gizmo = nullptr;
+  for (QWidget* child : viewer.findChildren<QWidget*>())
+    if (child->parentWidget() == &viewer && !child->isWindow()) gizmo = child;
+  ASSERT_NE(gizmo, nullptr);
+  viewer.renderFrame();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gizmo->isVisible(); }, 5000)) << "no gizmo at the start";
+  session.pressKey(Qt::Key_F);
+  viewer.renderFrame();
+  QTest::qWait(200);
+  EXPECT_TRUE(gizmo->isVisible()) << "the frame time took the gizmo's corner";
+  EXPECT_TRUE(viewer.FPSIsDisplayed());
+  const QString frameTime = "ms a frame";
+  bool shown = false;
+  for (const DrawnText& text : viewer.lastFrameTexts) shown = shown || text.text.contains(frameTime);
+  EXPECT_TRUE(shown) << "the frame time is left out";
+}
+
 TEST(Status, SpiralIsDrawnUnderTheTexts) {
   ViewerSession session;
   const QImage frame = session.viewer().renderFrame();

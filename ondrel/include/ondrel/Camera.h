@@ -55,10 +55,15 @@ public:
   /// The projection: perspective (the default) or orthographic.
   Type type() const { return _type; }
   /// The plane through the pivot at right angles to the view keeps its size on screen across
-  /// the switch, since the orthographic view is as tall as the perspective one at that depth.
-  void setType(Type type) { _type = type; }
-  /// Half the height the orthographic view spans: the perspective view's at the pivot's depth.
-  float orthographicHalfHeight() const;
+  /// the switch: the orthographic view starts as tall as the perspective one at that depth, and
+  /// back in perspective the camera moves along its view until the pivot's plane is that tall.
+  void setType(Type type);
+  /// Half the height the orthographic view spans. It is the view's own, set when the projection
+  /// becomes orthographic, by zooms and by framing the scene; moving the camera or picking a
+  /// pivot leaves it.
+  float orthographicHalfHeight() const { return _frame->orthographicHalfHeight(); }
+  /// Sets half the height the orthographic view spans (ignored unless positive).
+  void setOrthographicHalfHeight(float halfHeight) { _frame->setOrthographicHalfHeight(halfHeight); }
 
   /// Vertical field of view in radians.
   float fieldOfView() const { return _fieldOfView; }
@@ -77,8 +82,10 @@ public:
   void setSceneCenter(const Vec& center) { _sceneCenter = center; }
   /// The point the camera turns about and zooms toward; the scene centre until one is set.
   Vec pivotPoint() const { return _pivot.value_or(_sceneCenter); }
-  /// Makes point (world coordinates) the pivot, until showEntireScene().
+  /// Makes point (world coordinates) the pivot, until showEntireScene(); the view stays as it is.
   void setPivotPoint(const Vec& point) { _pivot = point; }
+  /// Makes the scene centre the pivot again, the camera staying where it is.
+  void forgetPivotPoint() { _pivot.reset(); }
   /// Puts the camera where it sees the whole scene sphere, looking the way it looks now, and
   /// makes the scene centre the pivot again.
   void showEntireScene();
@@ -168,6 +175,8 @@ private:
 
   /// Depth of the pivot in front of the camera, kept off zero.
   float pivotDepth() const;
+  /// The perspective view's half height at depth.
+  float halfHeightAt(float depth) const;
 
   std::unique_ptr<ManipulatedCameraFrame> _frame;
   Type _type{Type::Perspective};

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+#include <optional>
+
+#include "CameraFlight.h"
 #include "CameraPath.h"
 
 namespace ondrel {
@@ -25,12 +28,16 @@ public:
 
   /// Plays path from its start; a path of fewer than two keys just puts the camera at its key.
   void play(const CameraPath& path);
-  /// Flies the camera from where it is to pose in seconds.
+  /// Flies the camera from where it is to pose in seconds, about its pivot.
   void flyTo(const CameraPath::Pose& pose, double seconds);
+  /// Flies the camera along flight in seconds: the poses, and the orthographic view's size.
+  void fly(const CameraFlight& flight, double seconds);
   /// Stops where the camera is; finished() is not sent.
   void stop();
   /// True while a path or a flight is being played.
   bool isPlaying() const { return _timer.isActive(); }
+  /// Where the path playing ends: the pose of its last key (its first for a looped one).
+  CameraPath::Pose destination() const { return _flight ? _flight->to : _path.poseAt(_path.duration()); }
   /// Seconds since the playing path started.
   double elapsed() const { return double(_clock.nsecsElapsed()) / 1e9; }
 
@@ -44,10 +51,15 @@ signals:
 private:
   void tick();
   void apply(const CameraPath::Pose& pose);
+  // The flight's pose and view size at fraction s of it.
+  void applyFlight(double s);
 
   Camera& _camera;
   std::function<void()> _redraw;
   CameraPath _path;
+  // Set while a flight plays instead of a path.
+  std::optional<CameraFlight> _flight;
+  double _flightSeconds{};
   QElapsedTimer _clock;
   QTimer _timer;
 };

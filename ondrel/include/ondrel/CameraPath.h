@@ -20,6 +20,12 @@ public:
     Vec position;
     /// Orientation: the camera frame's rotation.
     Quaternion orientation;
+    /// Exactly the same position and orientation, component by component.
+    bool operator==(const Pose& other) const {
+      for (int i = 0; i < 4; ++i)
+        if (orientation[i] != other.orientation[i]) return false;
+      return position == other.position;
+    }
   };
   /// One pose of a path and its time.
   struct Key {

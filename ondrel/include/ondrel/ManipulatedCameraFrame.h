@@ -35,6 +35,19 @@ public:
   std::optional<Vec> closeUpPoint() const { return _closeUp; }
   /// Forgets the close-up point: the near plane wraps the scene sphere again.
   void forgetCloseUp() { _closeUp.reset(); }
+  /// Turns the camera about the pivot as a drag would, the scene going right radians to the
+  /// right and down radians down: about the camera's axes (trackball) or the world's up axis
+  /// and the camera's horizontal one (turntable). The constraint filters it as it does a drag.
+  void turnBy(double right, double down, const Camera& camera);
+  /// Moves the camera by inCamera (its own coordinates), through the constraint.
+  void moveBy(const Vec& inCamera);
+  /// Half the height an orthographic view spans (Camera::orthographicHalfHeight()): kept here,
+  /// where the zoom shrinks it.
+  float orthographicHalfHeight() const { return _orthographicHalfHeight; }
+  /// Sets it; ignored unless positive.
+  void setOrthographicHalfHeight(float halfHeight) {
+    if (halfHeight > 0.0f) _orthographicHalfHeight = halfHeight;
+  }
   /// Ends the drag and forgets the zoom target.
   void endAction() override;
   /// Notches that follow each other from one aim zoom from where the first one started, by
@@ -54,6 +67,8 @@ protected:
 
 private:
   bool isWhereTheLastZoomLeftIt() const;
+  // The turntable's turn from the pose the frame has now: right and down in radians.
+  void turnTurntable(double right, double down, const Vec& pivot);
   /// What a zoom from the start pose shrinks: the distance to the target, or for an
   /// orthographic view the pivot's depth, which sets its size.
   float zoomDistance(const Camera& camera) const;
@@ -68,6 +83,11 @@ private:
   /// Where the wheel notches since the last aim started, and their sum.
   bool _wheelRun{};
   Vec _wheelStart;
+  float _wheelStartHalfHeight{};
+  float _zoomedHalfHeight{};
+  float _orthographicHalfHeight{1.0f};
+  /// The orthographic view's half height when the zoom under way started.
+  std::optional<float> _zoomStartHalfHeight;
   int _wheelDelta{};
 };
 

@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "OverlayLayout.h"
 #include "StandardView.h"
 #include "Vec.h"
+#include "ViewHistory.h"
 
 namespace ondrel {
 class CameraAnimator;
@@ -160,9 +162,12 @@ public:
   /// Sets the state file's name (a path); empty for the default.
   void setStateFileName(const QString& name) { _stateFileName = name; }
   /// Reads the camera pose and the options back; false when there is no file or it is
-  /// damaged (then a warning is printed and nothing changes).
+  /// damaged (then a warning is printed and shown, and nothing changes). A file of a newer
+  /// version gives what this version knows of it, and a warning. A file that could not be read
+  /// whole is kept: saveStateToFile() does not write over it.
   virtual bool restoreStateFromFile();
-  /// Writes the whole file or nothing; false (with a warning) when it cannot.
+  /// Writes the whole file or nothing; false (with a warning) when it cannot, or when the file
+  /// is one restoreStateFromFile() could not read whole.
   virtual bool saveStateToFile();
 
   /// Draws one frame and returns its pixels, at the framebuffer's size (device pixels).
@@ -218,23 +223,43 @@ public:
   /// Flies the camera in about 0.3 s to the whole scene seen from one side.
   void showStandardView(ondrel::StandardView view);
   /// Adds where the camera is now as the last key of path number (1 to 12), a second after the
-  /// key before it; the path is kept in the state file.
+  /// key before it, and says so in a message; the path is kept in the state file.
   void addKeyToPath(int number);
-  /// Plays path number from its start, once or round and round as the path says.
+  /// Plays path number from its start, once or round and round as the path says; an empty
+  /// path plays nothing and says so.
   void playPath(int number);
+  /// The path last played or added to (what Shift+Delete deletes), 0 for none.
+  int lastPath() const { return _lastPath; }
   /// Stops a playing path or a flight to a view where the camera is.
   void stopPath();
   /// True while a path or a flight to a view is playing.
   bool isPlayingPath() const;
   /// The number of the path playing, 0 for none.
   int playingPath() const { return isPlayingPath() ? _playingPath : 0; }
-  /// Makes path number loop, or play once.
+  /// Makes path number loop, or play once, and says which.
   void setPathLooped(int number, bool looped);
-  /// Removes every key of path number, stopping it first if it plays.
+  /// Removes every key of path number, stopping it first if it plays, and says so.
   void deletePath(int number);
   /// Draws path number played at framesPerSecond, one frame per picture, into folder as
   /// frame-00000.png, frame-00001.png and so on; false (with a warning) when it cannot.
   bool savePathFrames(int number, const QString& folder, int framesPerSecond);
+
+  /// Keyboard navigation and the view history (OndrelNavigation.cpp).
+  /// Turns the camera about the pivot so the scene goes right and down by these angles
+  /// (radians), in the navigation style, through the camera frame's constraint.
+  void turnView(double right, double down);
+  /// Moves the camera sideways so the scene at the pivot's depth goes right and down by these
+  /// shares of the view's height, through the constraint.
+  void moveView(double right, double down);
+  /// Zooms toward the pivot by wheel notches (away for a negative number).
+  void zoomView(int notches);
+  /// Takes the camera back to the pose before the last motion (a drag, a flight, a fit, a
+  /// standard view or a key's step); the last ViewHistory::capacity poses are kept.
+  void undoView();
+  /// Takes the camera forward again to the pose undoView() left.
+  void redoView();
+  /// The poses undoView() and redoView() go through.
+  const ondrel::ViewHistory& viewHistory() const { return _history; }
 
 public slots:
   /// Trackball or turntable: how a left drag turns the camera.
@@ -366,6 +391,14 @@ private:
   void narrowProjection() const;
   bool usesQuadBuffers() const { return !_snapshotTile && quadBufferedStereo(); }
   QImage renderPicture(qreal scale);
+  // Takes a band of a picture being drawn: the picture's size, the band's first row and its
+  // rows (premultiplied RGBA, top down, the picture's width each); false stops the drawing.
+  using BandTaker = std::function<bool(const QSize& picture, int top, int rows, const uchar* pixels)>;
+  // Draws the view at scale times the framebuffer's size in tiles of at most bandRows a side
+  // (0: as large as OpenGL draws), handing each band of tiles to take; false when it could not.
+  bool drawPictureBands(qreal scale, int bandRows, const BandTaker& take);
+  // A band of a streamed snapshot: rows of the picture's width, a few megabytes at most.
+  static constexpr int bandRowsForStreaming = 512;
   int largestSnapshotTile() const;
   // One frame, timed, then drawFinished().
   void paintFrame();
@@ -374,7 +407,8 @@ private:
   void warnIfNotSharing() const;
   void drawFrame();
   void drawOverlays();
-  void displayFPS(ondrel::OverlayLayout& layout);
+  // In a free corner, or sharing the gizmo's.
+  void displayFPS(ondrel::OverlayLayout& layout, const std::optional<QRect>& gizmo);
   /// Text given to drawText() while a view is drawn waits for the end of the view and is then
   /// drawn over everything, the library's overlays included.
   struct QueuedText {
@@ -387,8 +421,9 @@ private:
   // The window with the text queued so far taken: where the library's overlays may go.
   ondrel::OverlayLayout layoutOfQueuedText() const;
   void drawMessage(ondrel::OverlayLayout& layout);
-  // Finds the gizmo its corner in this frame, and moves it there once the frame is drawn.
-  void placeGizmo(ondrel::OverlayLayout& layout);
+  // Finds the gizmo its corner in this frame, and moves it there once the frame is drawn; the
+  // place, nothing where it is left out.
+  std::optional<QRect> placeGizmo(ondrel::OverlayLayout& layout);
   // Redraws when the message starts to fade, through its fade, and once it is gone.
   void scheduleMessageFrame();
   std::vector<QueuedText> _queuedText;
@@ -450,4 +485,15 @@ private:
   bool _messagesHidden{};
   /// The path being played, 0 for none.
   int _playingPath{};
+  /// The path last played or added to, 0 for none.
+  int _lastPath{};
+  ondrel::ViewHistory _history;
+  // Takes the camera's pose into the view history.
+  void recordView();
+  // The animator, made on first use; a flight's end goes into the view history.
+  ondrel::CameraAnimator& animator();
+  // Puts the camera at pose, or says otherwise where there is none.
+  void applyHistoryPose(const std::optional<ondrel::CameraPath::Pose>& pose, const QString& otherwise);
+  /// A state file that could not be read whole (absolute path): never saved over.
+  QString _keptStateFile;
 };

@@ -13,12 +13,14 @@
 namespace ondrel {
 
 /// Front looks from +z toward -z, right from +x, top from +y (looking down, -z up on screen);
-/// back, left and bottom from the opposite ends. +y is up in the four side views.
-enum class StandardView { Front, Back, Left, Right, Top, Bottom };
+/// back, left and bottom from the opposite ends. +y is up in the four side views. Isometric
+/// looks from the +x, +y, +z corner toward the centre, +y up on screen.
+enum class StandardView { Front, Back, Left, Right, Top, Bottom, Isometric };
 
 /// The camera orientation of view.
 Quaternion standardViewOrientation(StandardView view);
-/// The world axis end view looks from: Front +z, Right +x, Top +y, and so on.
+/// The unit direction view looks from: Front +z, Right +x, Top +y, and so on; Isometric
+/// (1, 1, 1) over its length.
 Vec standardViewSide(StandardView view);
 
 /// The world axes as the camera sees them, drawn small in a corner; a click on an axis end picks that view.

@@ -36,8 +36,9 @@ struct ViewerState {
   /// for each field.
   QString toText() const;
   /// The state a text describes; nothing (and why in error) if any line is missing,
-  /// unknown, malformed or out of range.
-  static std::optional<ViewerState> fromText(const QString& text, QString* error);
+  /// unknown, malformed or out of range. A text of a newer version than this one writes is read
+  /// for the entries this version knows, the others passed over, and fromNewerVersion is set.
+  static std::optional<ViewerState> fromText(const QString& text, QString* error, bool* fromNewerVersion = nullptr);
 
   /// The state viewer is in now.
   static ViewerState of(const Ondrel& viewer);

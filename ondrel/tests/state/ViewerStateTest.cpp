@@ -92,6 +92,22 @@ TEST(ViewerState, AnOlderFileWithoutTheLaterSettingsReads) {
   EXPECT_TRUE(back->axisIsDrawn);
 }
 
+// A newer version's file gives the entries this version knows; those it does not are passed
+// over, and the caller is told the file is newer.
+TEST(ViewerState, ANewerVersionsFileGivesTheEntriesThisVersionKnows) {
+  const ViewerState s = sample();
+  const QString newer = QString(s.toText()).replace("version 1", "version 4") + "lensShift 0.25 0.5\nhistory 3\n";
+  QString error;
+  bool fromNewer = false;
+  const auto back = ViewerState::fromText(newer, &error, &fromNewer);
+  ASSERT_TRUE(back) << error.toStdString();
+  EXPECT_TRUE(fromNewer);
+  EXPECT_EQ(back->toText(), s.toText());
+  fromNewer = true;
+  ASSERT_TRUE(ViewerState::fromText(s.toText(), &error, &fromNewer));
+  EXPECT_FALSE(fromNewer);
+}
+
 struct Damage {
   const char* name;
   QString (*apply)(const QString&);
@@ -120,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
           const int at = t.indexOf("cameraOrientation");
           return t.left(at) + "cameraOrientation 0 0 0 0" + t.mid(t.indexOf('\n', at));
         }},
-        Damage{"OtherVersion", [](const QString& t) { return QString(t).replace("version 1", "version 7"); }},
+        // A newer version is read for what this one knows (below); one before the first is not.
+        Damage{"VersionBeforeTheFirst", [](const QString& t) { return QString(t).replace("version 1", "version 0"); }},
+        Damage{"VersionNoNumber", [](const QString& t) { return QString(t).replace("version 1", "version x"); }},
+        Damage{"UnknownEntryOfThisVersion", [](const QString& t) { return t + "lensShift 0.25\n"; }},
         Damage{"UnknownNavigationStyle",
                [](const QString& t) { return QString(t).replace("navigationStyle 1", "navigationStyle 2"); }},
         Damage{"ZeroRotationSpeed",

@@ -49,6 +49,15 @@ protected:
     while (viewer.isPlayingPath() && clock.elapsed() < 3000) QTest::qWait(10);
     QTest::qWait(50);  // the frame after the last pose, and the gizmo's paint
   }
+  // Shows the front view and gives where the gizmo draws the +x end in the window.
+  QPointF frontViewXEnd() {
+    QTest::keyClick(&viewer, Qt::Key_1);
+    waitForTheCamera();
+    const QPointF centre = QRectF(gizmoOf(viewer)->geometry()).center();
+    for (const OrientationGizmo::AxisEnd& end : OrientationGizmo::axisEnds(viewer.camera()->orientation(), centre))
+      if (end.view == StandardView::Right) return end.pixel;
+    return {};
+  }
   // The window as the screen shows it, read back from the display: the frame Qt composed with
   // the widgets over it.
   // The window read back once the display shows what settles (the gizmo composed after the
@@ -129,15 +138,10 @@ INSTANTIATE_TEST_SUITE_P(Each, GizmoViews, ::testing::ValuesIn(viewCases),
 // A click on the +x end, sent through the window system as a user's would be, flies to the
 // right view; a click beside the ends and a drag starting in the gizmo's square reach the viewer.
 TEST_F(Gizmo, AClickOnAnAxisEndGoesToItsView) {
-  QTest::keyClick(&viewer, Qt::Key_1);
-  waitForTheCamera();
   QWidget* gizmo = gizmoOf(viewer);
   ASSERT_NE(gizmo, nullptr);
+  const QPointF xEnd = frontViewXEnd();
   ASSERT_TRUE(gizmo->isVisible());
-  const QPointF centre = QRectF(gizmo->geometry()).center();
-  QPointF xEnd;
-  for (const OrientationGizmo::AxisEnd& end : OrientationGizmo::axisEnds(viewer.camera()->orientation(), centre))
-    if (end.view == StandardView::Right) xEnd = end.pixel;
   QTest::mouseClick(viewer.windowHandle(), Qt::LeftButton, Qt::NoModifier, xEnd.toPoint());
   EXPECT_TRUE(viewer.isPlayingPath());
   waitForTheCamera();
@@ -155,6 +159,21 @@ TEST_F(Gizmo, AClickOnAnAxisEndGoesToItsView) {
   for (int i = 1; i <= 5; ++i) QTest::mouseMove(viewer.windowHandle(), from + QPoint(30 * i, -10 * i));
   QTest::mouseRelease(viewer.windowHandle(), Qt::LeftButton, Qt::NoModifier, from + QPoint(150, -50));
   EXPECT_LT(std::fabs(Quaternion::dot(viewer.camera()->orientation(), want)), 0.999);
+}
+
+// A drag that starts on an axis end turns the camera as a drag anywhere does, and flies to no
+// view: the scene turns under the gizmo as in the viewers people know.
+TEST_F(Gizmo, ADragFromAnAxisEndTurnsTheCamera) {
+  QWidget* gizmo = gizmoOf(viewer);
+  ASSERT_NE(gizmo, nullptr);
+  const QPoint xEnd = frontViewXEnd().toPoint();
+  ASSERT_TRUE(gizmo->isVisible());
+  const Quaternion before = viewer.camera()->orientation();
+  QTest::mousePress(viewer.windowHandle(), Qt::LeftButton, Qt::NoModifier, xEnd);
+  for (int i = 1; i <= 5; ++i) QTest::mouseMove(viewer.windowHandle(), xEnd + QPoint(20 * i, -8 * i));
+  QTest::mouseRelease(viewer.windowHandle(), Qt::LeftButton, Qt::NoModifier, xEnd + QPoint(100, -40));
+  EXPECT_FALSE(viewer.isPlayingPath()) << "the drag went to a standard view";
+  EXPECT_LT(std::fabs(Quaternion::dot(viewer.camera()->orientation(), before)), 0.999) << "the camera did not turn";
 }
 
 // The gizmo takes the first corner where the program wrote nothing, and is left out where

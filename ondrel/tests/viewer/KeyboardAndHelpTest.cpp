@@ -1,4 +1,5 @@
 // Key bindings, the help window and the small parts of the widget's interface.
+#include <QKeySequence>
 #include <QSignalSpy>
 
 #include "ondrel/HelpWindow.h"
@@ -62,6 +63,11 @@ TEST_F(ViewerTest, HelpKeyOpensOneWindowWithThreePages) {
   EXPECT_FALSE(keyboard.contains("Toggles the display of the XY grid"));
   EXPECT_TRUE(keyboard.contains("Toggles the display of the world axis"));
   EXPECT_TRUE(help->pageText(2).contains("Rotates the camera around the scene centre"));
+  // The mouse page tells what the mouse does: the turntable, the dial, the gizmo, and a zoom
+  // that nears the point under the cursor without a word of a pivot it stops at.
+  for (const char* said : {"turntable", "dial", "gizmo", "point under the cursor"})
+    EXPECT_TRUE(help->pageText(2).contains(said)) << said;
+  EXPECT_FALSE(help->pageText(2).contains("never past the pivot"));
   EXPECT_EQ(viewer->mouseBindingsString(), viewer->mouseString());
   EXPECT_EQ(viewer->shortcutBindingsString(), viewer->keyboardString());
 
@@ -81,6 +87,50 @@ TEST_F(ViewerTest, EscapeClosesTheWindowAndOtherKeysPassThrough) {
 }
 
 // The help window closes with its viewer, so no window is left to keep the program running.
+// Keys the common desktops take for themselves in their default set-up, so a program never sees
+// them or is closed by them: none may be one of the library's bindings.
+struct ReservedKeys {
+  const char* desktops;
+  Qt::KeyboardModifiers modifiers;
+  int firstKey, lastKey;
+};
+const ReservedKeys reservedKeys[] = {
+    // Alt+F4 closes the window everywhere; GNOME: Alt+F1, F2, F5 to F8, F10; KDE: Alt+F1 to F3;
+    // Xfce: Alt+F1 to F12.
+    {"openbox, GNOME, KDE, Xfce", Qt::AltModifier, Qt::Key_F1, Qt::Key_F12},
+    // KDE: Ctrl+F1 to F4 desktops, Ctrl+F7 to F12 effects; Xfce: Ctrl+F1 to F12 workspaces.
+    {"KDE, Xfce", Qt::ControlModifier, Qt::Key_F1, Qt::Key_F12},
+    // The X server's switch to a virtual terminal.
+    {"X server", Qt::ControlModifier | Qt::AltModifier, Qt::Key_F1, Qt::Key_F12},
+    // GNOME: Shift+Alt+F6 windows of the application backward; KDE: Shift+Alt+F12 compositing.
+    {"GNOME, KDE", Qt::AltModifier | Qt::ShiftModifier, Qt::Key_F1, Qt::Key_F12},
+    // Workspaces (openbox, GNOME, KDE, Xfce), and openbox's send-to-workspace.
+    {"openbox, GNOME, KDE, Xfce", Qt::ControlModifier | Qt::AltModifier, Qt::Key_Left, Qt::Key_Down},
+    {"openbox", Qt::ShiftModifier | Qt::AltModifier, Qt::Key_Left, Qt::Key_Down},
+    // Window switching and the window menu.
+    {"openbox, GNOME, KDE, Xfce", Qt::AltModifier, Qt::Key_Tab, Qt::Key_Tab},
+    {"openbox, GNOME, KDE, Xfce", Qt::AltModifier | Qt::ShiftModifier, Qt::Key_Tab, Qt::Key_Tab},
+    {"openbox, GNOME, Xfce", Qt::AltModifier, Qt::Key_Space, Qt::Key_Space},
+    {"openbox, GNOME, Xfce", Qt::AltModifier, Qt::Key_Escape, Qt::Key_Escape},
+    // Log out, lock, terminal.
+    {"GNOME, KDE, Xfce", Qt::ControlModifier | Qt::AltModifier, Qt::Key_Delete, Qt::Key_Delete},
+    {"GNOME, Xfce", Qt::ControlModifier | Qt::AltModifier, Qt::Key_L, Qt::Key_L},
+    {"GNOME, Xfce", Qt::ControlModifier | Qt::AltModifier, Qt::Key_T, Qt::Key_T},
+    {"Xfce", Qt::ControlModifier | Qt::AltModifier, Qt::Key_D, Qt::Key_D},
+};
+
+TEST_F(ViewerTest, NoLibraryKeyIsOneTheDesktopTakes) {
+  for (const ReservedKeys& range : reservedKeys) {
+    for (int key = range.firstKey; key <= range.lastKey; ++key) {
+      QKeyEvent event(QEvent::KeyPress, key, range.modifiers);
+      viewer->keyPressEvent(&event);
+      EXPECT_FALSE(event.isAccepted()) << QKeySequence(int(range.modifiers) | key).toString().toStdString()
+                                       << " is bound, but " << range.desktops << " take it";
+    }
+  }
+  EXPECT_TRUE(viewer->isVisible());
+}
+
 TEST_F(ViewerTest, EscapeClosesTheHelpWindowToo) {
   viewer->help();
   ASSERT_TRUE(viewer->helpWidget()->isVisible());

@@ -1,12 +1,16 @@
 // Snapshots larger than the window: drawn off screen at a scale, in tiles where asked, with a
 // transparent background where asked; and the snapshot key with Shift held.
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
 
 #include <cmath>
 
@@ -87,11 +91,12 @@ TEST_F(LargeSnapshot, FourTimesTheWindowIsItsFrameScaled) {
     EXPECT_EQ(big.pixel(p * 4 + QPoint(1, 1)), frame.pixel(p)) << p.x() << "," << p.y();
 }
 
-// Tiles of any size, the last ones cut short, put together are the picture drawn as one.
+// Tiles of any size, the last ones cut short, put together are the picture drawn as one (a
+// BMP is drawn whole in memory; a PNG is drawn and written a band of tiles at a time).
 TEST_F(LargeSnapshot, SmallTilesMakeTheSamePictureAsOne) {
-  const QImage whole = snapshot(3, "whole.png");
+  const QImage whole = snapshot(3, "whole.bmp").convertToFormat(QImage::Format_ARGB32);
   ASSERT_EQ(whole.size(), QSize(1800, 1200));
-  for (const int side : {512, 333}) {
+  for (const int side : {0, 512, 333}) {
     viewer.setSnapshotTileSize(side);
     const QImage tiled = snapshot(3, QStringLiteral("tiled-%1.png").arg(side));
     ASSERT_EQ(tiled.size(), whole.size());
@@ -100,6 +105,32 @@ TEST_F(LargeSnapshot, SmallTilesMakeTheSamePictureAsOne) {
       for (int x = 0; x < whole.width(); ++x) differ += largestDifference(whole.pixel(x, y), tiled.pixel(x, y)) > 2;
     EXPECT_LE(differ, whole.width() * whole.height() / 2000) << "tiles of " << side;
   }
+  viewer.setSnapshotTileSize(0);
+}
+
+// A snapshot that takes a while shows a wait cursor and its progress in the window while it is
+// drawn, the window kept painted (timers run) between its bands of tiles.
+TEST_F(LargeSnapshot, ALongSnapshotShowsAWaitCursorAndItsProgress) {
+  // A scene slow to draw, in many tiles: well over half a second in all.
+  viewer.drawing = [](ScriptedViewer& v) {
+    QThread::msleep(40);
+    drawScene(v);
+  };
+  viewer.setSnapshotTileSize(400);
+  bool busySeen = false, progressSeen = false;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    busySeen = busySeen || (QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    progressSeen = progressSeen || viewer.message().contains("%");
+  });
+  sampler.start(5);
+  const QImage big = snapshot(4);
+  sampler.stop();
+  EXPECT_EQ(big.size(), QSize(2400, 1600));
+  EXPECT_TRUE(busySeen) << "no wait cursor, or the window froze";
+  EXPECT_TRUE(progressSeen) << "no progress shown";
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(viewer.message().contains("%"));
   viewer.setSnapshotTileSize(0);
 }
 

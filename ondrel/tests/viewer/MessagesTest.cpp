@@ -60,8 +60,8 @@ TEST_F(Messages, AMessageShowsAndIsGoneAfterItsTime) {
   EXPECT_TRUE(viewer.message().isEmpty());
 }
 
-// A message goes where the program wrote nothing: not over its line at the bottom, and left
-// out where the window has no room for it.
+// A message goes where the program wrote nothing: not over its line at the bottom; and where
+// the window has no such room, in its middle, which is never taken: a message is always shown.
 TEST_F(Messages, AMessageNeverCoversTheProgramsText) {
   const QString line = "The program's own line of text, right across the bottom";
   viewer.drawing = [&](ScriptedViewer& v) {
@@ -89,7 +89,12 @@ TEST_F(Messages, AMessageNeverCoversTheProgramsText) {
   viewer.showMessage("", 0);
   const QImage crowded = shownFrame(viewer);
   viewer.showMessage("A message", 60000);
-  EXPECT_EQ(shownFrame(viewer), crowded) << "no room: left out";
+  const QRect middle = changedArea(crowded, shownFrame(viewer), &changed);
+  EXPECT_GT(changed, 50) << "no room, and the message is left out";
+  EXPECT_NEAR(middle.center().y(), 200, 12) << "in the middle";
+  EXPECT_NEAR(middle.center().x(), 300, 4) << "in the middle";
+  EXPECT_GT(middle.top(), 40) << "over the program's line at the top";
+  EXPECT_LT(middle.bottom(), 360) << "over the program's line at the bottom";
   viewer.showMessage("", 0);
 }
 

@@ -113,6 +113,35 @@ INSTANTIATE_TEST_SUITE_P(
                       WayBack{"DoubleClickOnTheBackground", [](QWidget* w) { doubleClick(w, QPoint(300, 200)); }}),
     [](const ::testing::TestParamInfo<WayBack>& info) { return std::string(info.param.name); });
 
+// In an orthographic view a picked pivot changes nothing on screen: the view's size is its own,
+// not the pivot's depth.
+TEST_F(Navigation, APivotPickedInAnOrthographicViewLeavesTheView) {
+  // In front of the scene centre, so the picked pivot is nearer than the one before.
+  viewer.drawing = [](ScriptedViewer&) {
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, 0.5f);
+    drawSquare(0.5f);
+    glPopMatrix();
+  };
+  const ondrel::Camera& camera = *viewer.camera();
+  QTest::keyClick(&viewer, Qt::Key_5);
+  ASSERT_EQ(camera.type(), ondrel::Camera::Type::Orthographic);
+  const Vec corners[] = {{-0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
+  Vec before[2];
+  for (int i = 0; i < 2; ++i) before[i] = camera.projectedCoordinatesOf(corners[i]);
+  const int texels = sceneTexels(viewer.renderFrame(), viewer.backgroundColor());
+
+  doubleClick(&viewer, QPoint(330, 215));
+  ASSERT_NE(camera.pivotPoint(), camera.sceneCenter()) << "the double click picked no pivot";
+
+  for (int i = 0; i < 2; ++i) {
+    const Vec after = camera.projectedCoordinatesOf(corners[i]);
+    EXPECT_NEAR(after.x, before[i].x, 0.01f);
+    EXPECT_NEAR(after.y, before[i].y, 0.01f);
+  }
+  EXPECT_EQ(sceneTexels(viewer.renderFrame(), viewer.backgroundColor()), texels);
+}
+
 TEST_F(Navigation, ADoubleClickOnTheScenePicksThePivotThereAndTheTrackballTurnsAboutIt) {
   showSquare(3.0f);
   ondrel::Camera& camera = *viewer.camera();

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "ReadyViewer.h"
 #include "ViewerFixture.h"
 #include "Warnings.h"
 
@@ -102,5 +103,73 @@ TEST_F(StateFileTest, AnUnwritablePlaceIsWarnedAboutOnceOnCloseWithTheFullPath) 
       << warnings.messages[0].toStdString();
   EXPECT_FALSE(warnings.messages[0].contains("()")) << "no reason given";
 }
+
+// Every file the viewer writes reads back, however long its paths: 700 keys are some 60 KB.
+TEST_F(StateFileTest, APathOfSevenHundredKeysReadsBack) {
+  for (int i = 0; i < 700; ++i) {
+    viewer->camera()->setPosition(Vec(0.001f * float(i), 0.5f, 3.0f));
+    viewer->addKeyToPath(7);
+  }
+  ASSERT_TRUE(viewer->saveStateToFile());
+  auto next = secondViewer();
+  ondrel::testing::Warnings warnings;
+  EXPECT_TRUE(next->restoreStateFromFile());
+  EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.messages.join("\n").toStdString();
+  ASSERT_EQ(next->camera()->path(7).keyCount(), 700);
+  EXPECT_EQ(next->camera()->path(7).keys()[699].pose.position, Vec(0.001f * 699.0f, 0.5f, 3.0f));
+}
+
+QByteArray contentOf(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file the viewer could not read whole stays as it was, however often the viewer saves, and
+// the window says so; what a newer version's file holds that this version knows is restored.
+struct UnreadableFile {
+  const char* name;
+  QByteArray content;
+  bool restores;
+};
+
+class UnreadableStateFile : public StateFileTest, public ::testing::WithParamInterface<UnreadableFile> {};
+
+TEST_P(UnreadableStateFile, IsNeverSavedOverAndTheWindowSaysSo) {
+  {
+    QFile file(".statefile.ondrel");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GetParam().content);
+  }
+  auto next = secondViewer();
+  ASSERT_TRUE(ondrel::testing::showReady(*next));
+  EXPECT_EQ(next->restoreStateFromFile(), GetParam().restores);
+  EXPECT_TRUE(next->message().contains("kept")) << next->message().toStdString();
+  if (GetParam().restores) {
+    EXPECT_EQ(next->camera()->position(), Vec(0, 0, 3));
+    EXPECT_TRUE(next->gridIsDrawn());
+    EXPECT_EQ(next->camera()->path(2).keyCount(), 2);
+  }
+  next->setAxisIsDrawn(true);
+  EXPECT_FALSE(next->saveStateToFile());
+  EXPECT_TRUE(next->message().contains("not saved")) << next->message().toStdString();
+  next->close();
+  next.reset();
+  EXPECT_EQ(contentOf(".statefile.ondrel"), GetParam().content);
+  // Moved away by the user, the way is free again.
+  QFile::remove(".statefile.ondrel");
+  auto third = secondViewer();
+  EXPECT_TRUE(third->saveStateToFile());
+}
+
+const QByteArray knownEntries =
+    "# Ondrel viewer state\nversion %1\ncameraPosition 0 0 3\ncameraOrientation 0 0 0 1\nfieldOfView 0.7\n"
+    "sceneRadius 1\nsceneCenter 0 0 0\naxisIsDrawn 0\ngridIsDrawn 1\nfpsIsDisplayed 0\nstereo 0\n"
+    "cameraPath 2 0 1\ncameraPathKey 2 0 0 0 3 0 0 0 1\ncameraPathKey 2 1 1 0 3 0 0 0 1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableStateFile,
+    ::testing::Values(UnreadableFile{"newerVersion", QByteArray(knownEntries).replace("%1", "3") + "lensShift 0.25 0.5\n", true},
+                      UnreadableFile{"damaged", QByteArray(knownEntries).replace("%1", "1") + "cameraPathKey 2 0.5\n", false}),
+    [](const ::testing::TestParamInfo<UnreadableFile>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -131,6 +131,87 @@ TEST_P(StandardViewKeys, ShowTheSceneFromTheirSide) {
 INSTANTIATE_TEST_SUITE_P(Each, StandardViewKeys, ::testing::ValuesIn(viewKeys),
                          [](const ::testing::TestParamInfo<ViewKey>& p) { return std::string(p.param.name); });
 
+// A flight to a standard view orbits the pivot: mid-flight the camera is as far from it as the
+// start and end distances bound (never cutting through the scene), and from a zoomed-in view
+// it starts where the zoom left it, with no jump out; in an orthographic view the view's
+// height goes the same way. Sampled at every frame drawn during the flight.
+struct FlightCase {
+  const char* name;
+  int zoomNotches;
+  bool orthographic;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+};
+
+class StandardViewFlight : public ViewsAndPaths, public ::testing::WithParamInterface<FlightCase> {
+protected:
+  // What a flight shrinks and grows: the distance to the pivot, or the orthographic height.
+  float measure() const {
+    const ondrel::Camera& camera = *viewer.camera();
+    return camera.type() == ondrel::Camera::Type::Orthographic ? camera.orthographicHalfHeight()
+                                                               : (camera.position() - camera.pivotPoint()).norm();
+  }
+};
+
+TEST_P(StandardViewFlight, OrbitsThePivotWithTheDistanceGoingEvenlyFromStartToEnd) {
+  const FlightCase& c = GetParam();
+  QTest::keyClick(&viewer, Qt::Key_1);
+  waitForTheCamera();
+  if (c.zoomNotches) ondrel::testing::turnWheel(&viewer, c.zoomNotches * 120, Qt::NoModifier, QPoint(40, 40));
+  if (c.orthographic) QTest::keyClick(&viewer, Qt::Key_5);
+  const float start = measure();
+  const ondrel::Camera& camera = *viewer.camera();
+  const Vec framed = camera.positionFraming(viewer.sceneCenter(), viewer.sceneRadius(), camera.orientation());
+  const float end = c.orthographic ? (framed - viewer.sceneCenter()).norm() * std::tan(camera.fieldOfView() / 2.0f)
+                                   : (framed - viewer.sceneCenter()).norm();
+  if (c.zoomNotches) ASSERT_LT(start, 0.8f * end) << "the zoom did not take the camera in";
+
+  std::vector<float> seen;
+  QObject::connect(&viewer, &Ondrel::drawFinished, &viewer, [&] {
+    if (viewer.isPlayingPath()) seen.push_back(measure());
+  });
+  QTest::keyClick(&viewer, c.key, c.modifiers);
+  waitForTheCamera();
+  ASSERT_GT(seen.size(), 3u);
+  const float low = std::min(start, end), high = std::max(start, end), slack = 0.01f * high;
+  for (float m : seen) {
+    EXPECT_GE(m, low - slack);
+    EXPECT_LE(m, high + slack);
+  }
+  // No jump at the start: the first frame is near where the camera was.
+  EXPECT_LT(std::fabs(seen.front() - start), 0.2f * (high - low) + slack) << "first " << seen.front();
+  EXPECT_NEAR(measure(), end, slack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, StandardViewFlight,
+    ::testing::Values(FlightCase{"BackFromFront", 0, false, Qt::Key_1, Qt::ControlModifier},
+                      FlightCase{"RightFromZoomedIn", 6, false, Qt::Key_3, Qt::NoModifier},
+                      FlightCase{"BackFromFrontOrthographic", 0, true, Qt::Key_1, Qt::ControlModifier},
+                      FlightCase{"RightFromZoomedInOrthographic", 6, true, Qt::Key_3, Qt::NoModifier}),
+    [](const ::testing::TestParamInfo<FlightCase>& p) { return std::string(p.param.name); });
+
+// Escape in the middle of a flight saves the view the flight was going to: the next start
+// shows it, not a pose on the way.
+TEST_F(ViewsAndPaths, EscapeDuringAFlightSavesWhereItWasGoing) {
+  QTemporaryDir folder;
+  viewer.setStateFileName(folder.filePath("state.ondrel"));
+  QTest::keyClick(&viewer, Qt::Key_1, Qt::ControlModifier);
+  QTest::qWait(100);
+  ASSERT_TRUE(viewer.isPlayingPath());
+  QTest::keyClick(&viewer, Qt::Key_Escape);
+  ASSERT_FALSE(viewer.isVisible());
+
+  ScriptedViewer next;
+  next.setStateFileName(folder.filePath("state.ondrel"));
+  ASSERT_TRUE(next.restoreStateFromFile());
+  const Quaternion back = ondrel::standardViewOrientation(StandardView::Back);
+  const Vec expected = viewer.camera()->positionFraming(viewer.sceneCenter(), viewer.sceneRadius(), back);
+  EXPECT_LT((next.camera()->position() - expected).norm(), 1e-5f);
+  EXPECT_LT(1.0 - std::fabs(Quaternion::dot(next.camera()->orientation(), back)), 1e-9);
+  next.setStateFileName(folder.filePath("unused.ondrel"));
+}
+
 // The projection key keeps the pivot's plane as large on screen: the right and top axis ends
 // lie in it in the front view; the front one, nearer, comes in from the side it was on.
 TEST_F(ViewsAndPaths, TheProjectionKeyKeepsThePivotPlaneItsSize) {
@@ -176,13 +257,13 @@ TEST_F(ViewsAndPaths, TurntableKeepsUpVerticalOverRandomDrags) {
   EXPECT_EQ(viewer.camera()->frame()->navigationStyle(), ondrel::ManipulatedCameraFrame::NavigationStyle::Trackball);
 }
 
-// Three viewpoints added with Alt+F2 make path 2; F2 plays it: the camera is at each key's pose
+// Three viewpoints added with Shift+F2 make path 2; F2 plays it: the camera is at each key's pose
 // at that key's time and stops on the last one; the path comes back from the state file.
 TEST_F(ViewsAndPaths, APathRecordedWithKeysPlaysThroughItsKeysAndIsKeptInTheStateFile) {
   std::vector<CameraPath::Pose> poses;
   for (const QPoint& to : {QPoint(300, 200), QPoint(380, 170), QPoint(250, 260)}) {
     ondrel::testing::dragMouse(&viewer, Qt::LeftButton, QPoint(300, 200), to);
-    QTest::keyClick(&viewer, Qt::Key_F2, Qt::AltModifier);
+    QTest::keyClick(&viewer, Qt::Key_F2, Qt::ShiftModifier);
     poses.push_back({viewer.camera()->position(), viewer.camera()->orientation()});
   }
   const CameraPath path = viewer.camera()->path(2);
@@ -238,24 +319,50 @@ TEST_F(ViewsAndPaths, APathRecordedWithKeysPlaysThroughItsKeysAndIsKeptInTheStat
 }
 
 TEST_F(ViewsAndPaths, PathKeysLoopAndDelete) {
-  QTest::keyClick(&viewer, Qt::Key_F5, Qt::AltModifier);
+  QTest::keyClick(&viewer, Qt::Key_F5, Qt::ShiftModifier);
   ondrel::testing::dragMouse(&viewer, Qt::LeftButton, QPoint(300, 200), QPoint(340, 200));
-  QTest::keyClick(&viewer, Qt::Key_F5, Qt::AltModifier);
-  QTest::keyClick(&viewer, Qt::Key_F5, Qt::ControlModifier);
+  QTest::keyClick(&viewer, Qt::Key_F5, Qt::ShiftModifier);
+  QTest::keyClick(&viewer, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(viewer.camera()->path(5).isLooped());
   QTest::keyClick(&viewer, Qt::Key_F5);
   QTest::qWait(2500);  // longer than one run: a looped path goes on
   EXPECT_TRUE(viewer.isPlayingPath());
-  QTest::keyClick(&viewer, Qt::Key_F5, Qt::AltModifier | Qt::ShiftModifier);
+  QTest::keyClick(&viewer, Qt::Key_Delete, Qt::ShiftModifier);  // the path last played
   EXPECT_FALSE(viewer.isPlayingPath());
   EXPECT_TRUE(viewer.camera()->path(5).isEmpty());
   // A mouse press takes the camera back from a playing path.
-  QTest::keyClick(&viewer, Qt::Key_F6, Qt::AltModifier);
-  QTest::keyClick(&viewer, Qt::Key_F6, Qt::AltModifier);
+  QTest::keyClick(&viewer, Qt::Key_F6, Qt::ShiftModifier);
+  ondrel::testing::dragMouse(&viewer, Qt::LeftButton, QPoint(300, 200), QPoint(260, 200));
+  QTest::keyClick(&viewer, Qt::Key_F6, Qt::ShiftModifier);
   QTest::keyClick(&viewer, Qt::Key_F6);
   ASSERT_TRUE(viewer.isPlayingPath());
   ondrel::testing::dragMouse(&viewer, Qt::LeftButton, QPoint(300, 200), QPoint(310, 200));
   EXPECT_FALSE(viewer.isPlayingPath());
+}
+
+// Every path key says in the window what it did, the ones that change nothing too.
+TEST_F(ViewsAndPaths, PathKeysConfirmWhatTheyDidInAMessage) {
+  struct Said {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* words;
+  };
+  const Said said[] = {
+      {Qt::Key_F4, Qt::ShiftModifier, "Key 1 added to camera path 4"},
+      {Qt::Key_F4, Qt::ShiftModifier, "already the last key of camera path 4"},
+      {Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier, "path 4 now plays round and round"},
+      {Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier, "path 4 now plays once"},
+      {Qt::Key_F5, Qt::NoModifier, "path 5 is empty"},
+      {Qt::Key_Delete, Qt::ShiftModifier, "path 5 is already empty"},
+      {Qt::Key_F4, Qt::NoModifier, ""},
+      {Qt::Key_Delete, Qt::ShiftModifier, "path 4 deleted"},
+  };
+  for (const Said& s : said) {
+    viewer.showMessage(QString(), 0);
+    QTest::keyClick(&viewer, s.key, s.modifiers);
+    if (*s.words) EXPECT_TRUE(viewer.message().contains(s.words)) << s.words << ": " << viewer.message().toStdString();
+  }
+  EXPECT_TRUE(viewer.camera()->path(4).isEmpty());
 }
 
 // savePathFrames draws one picture per frame of the path at the rate asked for.
