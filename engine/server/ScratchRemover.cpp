@@ -117,6 +117,7 @@ struct Enrolled {
 [[noreturn]] void serveRemovals(int socket, int client) {
   std::vector<Enrolled> enrolled;
   bool listening = true;
+  bool clientEnded = false;  // then a server whose enrolment was still queued ends on arrival
   while (listening || !enrolled.empty()) {
     std::vector<pollfd> watched;
     for (const Enrolled &entry : enrolled) watched.push_back({entry.lifeline, POLLIN, 0});
@@ -131,6 +132,7 @@ struct Enrolled {
         if (entry.group > 0) ::kill(-entry.group, SIGKILL);
       ::close(client);
       client = -1;
+      clientEnded = true;
       watched.pop_back();
     } else if (client >= 0) {
       watched.pop_back();
@@ -154,6 +156,7 @@ struct Enrolled {
     } else if (got == 1 && enrolment.magic == kEnrolMagic && fds.size() == 2 &&
                ::memchr(enrolment.path, '\0', sizeof enrolment.path)) {
       enrolled.push_back({fds[0], fds[1], enrolment.path, enrolment.group});
+      if (clientEnded && enrolment.group > 0) ::kill(-enrolment.group, SIGKILL);
     } else {
       spare::closeAll(fds);
     }
