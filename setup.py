@@ -20,7 +20,7 @@ BUILD_BASE = "build/python-package"
 
 def module_version():
     """The module's __version__, read from the header the extension compiles it from."""
-    header = (SOURCE_DIR / "module/src/version.h").read_text()
+    header = (SOURCE_DIR / "module/src/shared/version.h").read_text()
     return re.search(r'#define TELLURIX_VERSION "([^"]+)"', header).group(1)
 
 

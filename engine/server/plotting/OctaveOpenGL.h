@@ -1,6 +1,6 @@
 // Octave's octave::opengl_functions, as its own build declared it: the configuration macros its
 // header tests, then the header of the installed version (taken unchanged from that version's
-// source; configure picks the folder, see octave-versions/README.md).
+// source; configure picks the folder, see server/octave/octave-versions/README.md).
 #ifndef TELLURIX_ENGINE_OCTAVEOPENGL_H
 #define TELLURIX_ENGINE_OCTAVEOPENGL_H
 
@@ -20,6 +20,6 @@
 #define GL_GLEXT_PROTOTYPES 1
 #endif
 
-#include "oct-opengl.h"  // from the installed version's folder in octave-versions/
+#include "oct-opengl.h"  // from the installed version's folder in server/octave/octave-versions/
 
 #endif

@@ -26,7 +26,7 @@ function(tellurix_octave_version_folder version result)
     "Octave ${version} is not supported: the engine server draws figures through Octave's "
     "own OpenGL call table, which it carries for Octave ${supported} only. Install one of "
     "those, or add that version's libinterp/corefcn/oct-opengl.h, unchanged from its source, "
-    "as engine/server/octave-versions/<version>/oct-opengl.h.")
+    "as engine/server/octave/octave-versions/<version>/oct-opengl.h.")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)

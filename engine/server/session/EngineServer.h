@@ -31,7 +31,8 @@ public:
   // Ends the server: its scratch directory goes, the process exits with status.
   [[noreturn]] void quit(int status);
 
-  // ---- spare engines (SpareTemplate.cpp) ----
+  // ---- spare engines (defined in EngineServer.cpp beside start(); called by
+  // spares/SpareTemplate.cpp) ----
   // The template: Octave started as for a session, but no channel and no scratch directory;
   // first the remover service its spares hand their scratch directories to, on fd
   // removerService.
