@@ -5,7 +5,7 @@
 #define TELLURIX_WIRE_VALUE_H
 
 #include "ClassTable.h"
-#include "EngineFacts.h"
+#include "engine_facts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,8 +80,8 @@ constexpr std::uint32_t kMaxDims = 64;
 constexpr std::size_t kMaxNameLength = TELLURIX_MAX_NAME_LENGTH;  // workspace and field names
 constexpr std::size_t kMaxClassNameLength = 256;  // longer names are cut when sent
 constexpr std::size_t kMaxFunctionNameLength = 4096;
-constexpr std::uint32_t kMaxDepth = 256;          // cells and structs inside each other
-constexpr std::uint32_t kMaxCallValues = 4096;    // arguments or results of one call
+constexpr std::uint32_t kMaxDepth = ENG_MAX_DEPTH;  // cells and structs inside each other
+constexpr std::uint32_t kMaxCallValues = ENG_MAX_CALL_VALUES;  // arguments or results of a call
 
 // Workspace, field and function names: a letter or underscore, then letters, digits and
 // underscores; at most kMaxNameLength (functions: dots allowed between such parts).

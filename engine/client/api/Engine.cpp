@@ -5,7 +5,7 @@
 
 #include "ClientChannel.h"
 #include "ClientValues.h"
-#include "EngineFacts.h"
+#include "engine_facts.h"
 #include "MxArray.h"
 #include "ServerProcess.h"
 #include "SessionRegistry.h"
@@ -30,11 +30,6 @@ namespace wire = tellurix::wire;
                 "wire classes are mxClassID");
 TELLURIX_WIRE_CLASSES(TELLURIX_CHECK_CLASS)
 #undef TELLURIX_CHECK_CLASS
-// The limits engine.h tells its callers are the codec's.
-static_assert(ENG_MAX_DEPTH == wire::kMaxDepth && ENG_MAX_CALL_VALUES == wire::kMaxCallValues,
-              "engine.h's limits are the wire's");
-static_assert(ENG_MAX_DEPTH == wire::kMaxDepth && ENG_MAX_CALL_VALUES == wire::kMaxCallValues,
-              "the published limits are the codec's");
 
 struct engine {
   tellurix::ServerProcess process;

@@ -1,5 +1,6 @@
 // The client's end of the channel: framed requests out, replies in, breakable waits.
 #include "ClientChannel.h"
+#include "engine_facts.h"
 
 #include "SigpipeGuard.h"
 
@@ -16,7 +17,7 @@ namespace proto = protocol;
 
 namespace {
 // How often a wait asks the break check: short enough that a Ctrl-C feels immediate.
-constexpr int kSliceMs = 20;
+constexpr int kSliceMs = TELLURIX_WAIT_SLICE_MS;
 // Empty reads tried before waiting on a reply (about a few tens of microseconds).
 constexpr int kSpinReads = 40;
 

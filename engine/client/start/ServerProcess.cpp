@@ -1,7 +1,7 @@
 // Starting, reaping and killing the engine server process.
 #include "ServerProcess.h"
 
-#include "EngineFacts.h"
+#include "engine_facts.h"
 #include "Protocol.h"
 #include "SharedRegion.h"
 #include "SpareMessages.h"

@@ -1,5 +1,6 @@
 // This process's template server and the spares it keeps ready.
 #include "SpareEngines.h"
+#include "engine_facts.h"
 
 #include "CallerState.h"
 #include "SpareMessages.h"
@@ -20,7 +21,7 @@ namespace {
 // Default for TELLURIX_ENV_IDLE_ENGINES.
 constexpr int kDefaultCount = 1;
 // How long a wait for the template's answer sleeps between looks at the break check.
-constexpr int kSliceMs = 20;
+constexpr int kSliceMs = TELLURIX_WAIT_SLICE_MS;
 // How long a template that was asked to end gets before it is killed.
 constexpr auto kEndGrace = std::chrono::milliseconds(200);
 

@@ -1,5 +1,6 @@
 // Plotting with no display, and the built-in that turns open figures into PNG bytes.
 #include "Plotting.h"
+#include "engine_facts.h"
 #include "OffscreenCanvas.h"
 #include "OffscreenToolkit.h"
 #include "PngEncoder.h"
@@ -28,10 +29,10 @@
 namespace tellurix {
 namespace {
 
-const char kFiguresFunction[] = "__engine_figures__";
+const char kFiguresFunction[] = TELLURIX_FIGURES_FUNCTION;
 const char kFiguresHelp[] =
     "-*- texinfo -*-\n"
-    "@deftypefn {} {@var{pictures} =} __engine_figures__ (@var{close})\n"
+    "@deftypefn {} {@var{pictures} =} " TELLURIX_FIGURES_FUNCTION " (@var{close})\n"
     "Every open figure, lowest number first, as a cell of structs with fields @code{number},\n"
     "@code{png} (the PNG file's bytes, uint8), @code{width} and @code{height} (pixels, the\n"
     "figure's position size).  With @var{close} true the figures are closed once all are\n"

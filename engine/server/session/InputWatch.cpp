@@ -1,4 +1,5 @@
 #include "InputWatch.h"
+#include "engine_facts.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -13,7 +14,7 @@ namespace proto = protocol;
 
 namespace {
 // How often the thread looks whether a statement runs, and ticks while one does.
-constexpr int kTickMs = 20;
+constexpr int kTickMs = TELLURIX_WAIT_SLICE_MS;
 } // namespace
 
 InputWatch::InputWatch(proto::Reader &input, std::function<void(int status)> endServer,

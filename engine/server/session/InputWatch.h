@@ -15,8 +15,9 @@ namespace tellurix {
 
 class InputWatch {
 public:
-  // Reads from input only between begin() and end(), and calls tick every 20 ms or so
-  // meanwhile. Ends the server through endServer, which must not return.
+  // Reads from input only between begin() and end(), and calls tick every
+  // TELLURIX_WAIT_SLICE_MS or so meanwhile. Ends the server through endServer, which must not
+  // return.
   InputWatch(protocol::Reader &input, std::function<void(int status)> endServer,
              std::function<void()> tick);
   // The thread runs until the process ends (the server leaves through _Exit).
@@ -29,7 +30,7 @@ public:
   // Starts the thread; before the first begin(). Not earlier than the process that serves
   // needs it: a spare engine's thread would not survive the fork that makes it.
   void start();
-  // A statement starts: from now on (within 20 ms) the watch owns the input.
+  // A statement starts: from now on (within TELLURIX_WAIT_SLICE_MS) the watch owns the input.
   void begin();
   // The statement ended: once this returns, the watch reads nothing more.
   void end();

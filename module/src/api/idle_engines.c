@@ -1,7 +1,7 @@
 /* idle_engines, set_idle_engines, warm_up: thin entries to the engine library's setting. */
 #include "idle_engines.h"
 
-#include "EngineFacts.h"
+#include "engine_facts.h"
 #include "engine.h"
 #include "messages.h"
 

@@ -7,7 +7,6 @@
 #include "idle_engines.h"
 #include "module_functions.h"
 #include "module_state.h"
-#include "version.h"
 
 PyDoc_STRVAR(open_doc,
 "handle open([str]) : Opens a MATLAB engine session\n\nThis function returns a handle to a new MATLAB engine session.\nThe optional 'str' parameter determines how MATLAB is started.\nIf empty or not specified, the session is started by executing\nthe simple command 'matlab'. Other options include specifying\na host name or a verbatim string to use to invoke the MATLAB\nprogram. See the engOpen() documentation in the MATLAB API\nreference for more information.\n");
@@ -34,7 +33,8 @@ PyDoc_STRVAR(idle_engines_doc,
 "TELLURIX_IDLE_ENGINES sets the first value (default 1).\n");
 
 PyDoc_STRVAR(set_idle_engines_doc,
-"void set_idle_engines(count) : Sets how many local engines may wait ready (0 to 16)\n\n"
+"void set_idle_engines(count) : Sets how many local engines may wait ready (0 to "
+TELLURIX_TEXT_OF(TELLURIX_MAX_IDLE_ENGINES) ")\n\n"
 "0 ends the idle engines there are and starts none; sessions already open go on.\n");
 
 PyDoc_STRVAR(warm_up_doc,

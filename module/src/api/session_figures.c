@@ -25,7 +25,7 @@ static PyObject *picture_of_entry(PyObject *picture_type, PyObject *entry)
 static PyObject *render(PyObject *session, int close_them, PyObject *timeout)
 {
     PyObject *call = PyObject_GetAttrString(session, "call");
-    PyObject *args = Py_BuildValue("(sO)", "__engine_figures__", close_them ? Py_True : Py_False);
+    PyObject *args = Py_BuildValue("(sO)", TELLURIX_FIGURES_FUNCTION, close_them ? Py_True : Py_False);
     PyObject *kwargs = Py_BuildValue("{sO}", "timeout", timeout);
     PyObject *found = call && args && kwargs ? PyObject_Call(call, args, kwargs) : NULL;
     Py_XDECREF(call);
@@ -40,7 +40,7 @@ PyObject *session_figures(PyObject *session, PyObject *picture_type, int close_t
     PyObject *found = render(session, close_them, timeout);
     if (found == NULL)
         return NULL;
-    PyObject *entries = PySequence_Fast(found, "__engine_figures__ gave no list");
+    PyObject *entries = PySequence_Fast(found, TELLURIX_FIGURES_FUNCTION " gave no list");
     Py_DECREF(found);
     if (entries == NULL)
         return NULL;

@@ -6,7 +6,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "EngineFacts.h"
+#include "engine_facts.h"
 #include "call_runner.h"
 #include "engine.h"
 #include "python_text.h"

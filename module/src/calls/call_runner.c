@@ -15,7 +15,7 @@ static const double TIMEOUT_GRACE_SECONDS = 5.0;
    second one abandons the session. */
 static const double UNANSWERED_NOTICE_SECONDS = 1.0;
 /* How often a call waiting for another thread's call on the same session looks at signals. */
-static const long LOCK_SLICE_MICROSECONDS = 20000;
+static const long LOCK_SLICE_MICROSECONDS = TELLURIX_WAIT_SLICE_MS * 1000L;
 
 static unsigned long main_thread;
 

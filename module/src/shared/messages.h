@@ -7,10 +7,10 @@
 
 #include <Python.h>
 
-#include "EngineFacts.h"
+#include "engine_facts.h"
 #include "engine.h"
 
-/* A macro's value as text, for limits named once in engine.h. */
+/* A macro's value as text, for limits named once in engine_facts.h. */
 #define TELLURIX_TEXT_OF(value) TELLURIX_TEXT_OF_(value)
 #define TELLURIX_TEXT_OF_(value) #value
 
@@ -46,7 +46,7 @@
       "set_idle_engines: count must be 0 to %d, not %d")                                      \
     X(IDLE_ENGINES_REFUSED, &PyExc_RuntimeError, 0, "set_idle_engines: the engine library refused") \
     X(WARM_UP_FAILED, &PyExc_RuntimeError, 0, "warm_up: the idle engines could not be started") \
-    X(FIGURE_ENTRY, &PyExc_RuntimeError, 0, "__engine_figures__ gave an entry without png or number") \
+    X(FIGURE_ENTRY, &PyExc_RuntimeError, 0, TELLURIX_FIGURES_FUNCTION " gave an entry without png or number") \
     X(NOT_PNG, &PyExc_ValueError, 0, "Picture: the bytes are not a PNG file")                  \
     X(INT_TOO_LARGE, &PyExc_OverflowError, 0, "int too large for the engine's integers")      \
     X(SPARSE_DATA_NOT_ARRAY, &PyExc_ValueError, 0, "malformed sparse matrix: its data is not an array") \
