@@ -88,7 +88,7 @@ mxArray *engMatrixInSharedMemory(Engine *ep, mwSize m, mwSize n, mxComplexity co
    destroy the array before then. */
 mxArray *engGetVariableInSharedMemory(Engine *ep, const char *name);
 
-/* Ours: how many idle engines this process may keep ready for local sessions (engOpen(NULL)
+/* Ours: how many spare engines this process may keep ready for local sessions (engOpen(NULL)
    or ""): servers forked, before anyone asks, from a template server that started Octave
    once, so such an open costs milliseconds. They appear with the process's second local
    session, or at engWarmUp, and die with the process. The count starts as
@@ -96,7 +96,7 @@ mxArray *engGetVariableInSharedMemory(Engine *ep, const char *name);
    count below 0 or above 16. */
 int engSetIdleEngines(int count);
 int engIdleEngines(void);
-/* Ours: starts the idle engines now, without waiting for them, unless the count is 0. */
+/* Ours: starts the spare engines now, without waiting for them, unless the count is 0. */
 int engWarmUp(void);
 
 #ifdef __cplusplus

@@ -443,7 +443,7 @@ int engIdleEngines(void) {
 
 int engWarmUp(void) {
   try {
-    tellurix::SpareEngines::instance().warmUp();
+    tellurix::SpareEngines::instance().startNow();
     return 0;
   } catch (...) {
     return 1;

@@ -104,7 +104,7 @@ void SpareEngines::forgetInChild() {
   if (engines._control >= 0) ::close(engines._control);
   engines._control = -1;
   engines._opened = 0;
-  engines._warmUpAsked = false;
+  engines._startAsked = false;
   engines._lock.unlock();
 }
 
@@ -209,12 +209,12 @@ SpareEngines::Taken SpareEngines::take(ServerProcess &process, int &toServer, in
 
 void SpareEngines::sessionOpening() {
   std::lock_guard<std::mutex> hold(_lock);
-  if (++_opened >= 2 || _warmUpAsked) startLocked();
+  if (++_opened >= 2 || _startAsked) startLocked();
 }
 
-void SpareEngines::warmUp() {
+void SpareEngines::startNow() {
   std::lock_guard<std::mutex> hold(_lock);
-  _warmUpAsked = true;
+  _startAsked = true;
   startLocked();
 }
 

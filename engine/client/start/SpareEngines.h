@@ -1,8 +1,8 @@
-// The idle engines of this process: a template server that has started Octave once and keeps
+// The spare engines of this process: a template server that has started Octave once and keeps
 // spare servers forked from it, each ready for a local session (engOpen(NULL) or "").
 //
-// It starts with the process's second local session, or when asked (engWarmUp), never when
-// the count of idle engines is 0. A spare is used only while what the opening thread would
+// It starts with the process's second local session, or when asked (startNow, engWarmUp), never
+// when the count of spare engines is 0. A spare is used only while what the opening thread would
 // hand a started server (working directory, umask, credentials, limits, nice value,
 // affinity, ...: callerState) and the environment variables that programs read when they
 // start are as they were when the template started; the spare takes on every other change
@@ -36,7 +36,7 @@ public:
   // A local session is opening: from the second on, the template starts if it is not there.
   void sessionOpening();
   // Starts the template now if the count allows.
-  void warmUp();
+  void startNow();
   // How many spares may wait ready (0 to spare::kMaxSpares); 0 ends the template.
   bool setCount(int count);
   int count();
@@ -56,7 +56,7 @@ private:
   std::mutex _lock;
   int _count{-1};  // -1: not yet read from TELLURIX_IDLE_ENGINES
   int _opened{0};
-  bool _warmUpAsked{false};  // then a template that had to end is started again at the next open
+  bool _startAsked{false};  // then a template that had to end is started again at the next open
   ServerProcess *_template{};
   int _control{-1};
   // What the template started with: the servers' environment and the caller's state.

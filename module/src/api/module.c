@@ -4,7 +4,7 @@
 #include "numpy_api.h"
 
 #include "call_runner.h"
-#include "idle_engines.h"
+#include "spare_engines.h"
 #include "module_functions.h"
 #include "module_state.h"
 
@@ -35,10 +35,10 @@ PyDoc_STRVAR(idle_engines_doc,
 PyDoc_STRVAR(set_idle_engines_doc,
 "void set_idle_engines(count) : Sets how many local engines may wait ready (0 to "
 TELLURIX_TEXT_OF(TELLURIX_MAX_IDLE_ENGINES) ")\n\n"
-"0 ends the idle engines there are and starts none; sessions already open go on.\n");
+"0 ends the spare engines there are and starts none; sessions already open go on.\n");
 
 PyDoc_STRVAR(warm_up_doc,
-"void warm_up() : Starts the idle engines now, without waiting for them\n\n"
+"void warm_up() : Starts the spare engines now, without waiting for them\n\n"
 "The next open() then takes a ready engine. Does nothing while the count is 0.\n");
 
 static PyMethodDef tellurix_methods[] = {

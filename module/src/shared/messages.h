@@ -42,10 +42,10 @@
     X(CALL_NEEDS_NAME, &PyExc_TypeError, 0, "call() needs the function's name as a str first") \
     X(CALL_KEYWORDS, &PyExc_TypeError, 0, "call() takes only the keyword arguments nargout and timeout") \
     X(EMBEDDED_NUL, &PyExc_ValueError, 0, "embedded null character")                           \
-    X(IDLE_ENGINES_RANGE, &PyExc_ValueError, 0,                                               \
+    X(SPARE_ENGINES_RANGE, &PyExc_ValueError, 0,                                               \
       "set_idle_engines: count must be 0 to %d, not %d")                                      \
-    X(IDLE_ENGINES_REFUSED, &PyExc_RuntimeError, 0, "set_idle_engines: the engine library refused") \
-    X(WARM_UP_FAILED, &PyExc_RuntimeError, 0, "warm_up: the idle engines could not be started") \
+    X(SPARE_ENGINES_REFUSED, &PyExc_RuntimeError, 0, "set_idle_engines: the engine library refused") \
+    X(SPARE_ENGINES_START_FAILED, &PyExc_RuntimeError, 0, "warm_up: the idle engines could not be started") \
     X(FIGURE_ENTRY, &PyExc_RuntimeError, 0, TELLURIX_FIGURES_FUNCTION " gave an entry without png or number") \
     X(NOT_PNG, &PyExc_ValueError, 0, "Picture: the bytes are not a PNG file")                  \
     X(INT_TOO_LARGE, &PyExc_OverflowError, 0, "int too large for the engine's integers")      \

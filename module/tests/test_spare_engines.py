@@ -1,7 +1,7 @@
 """Warm opens: a local open() served by a spare engine that a template server forked before
 anyone asked. A warm session must be a session like any other (its own workspace, region and
 scratch directory, the same path, cwd and environment as a fresh server, Ctrl-C, time limits
-and figures working), the idle engines must follow their setting, and they must die with
+and figures working), the spare engines must follow their setting, and they must die with
 the process that owns them, however it ends."""
 import os
 import signal
@@ -64,7 +64,7 @@ def assert_warm(session):
 
 @pytest.fixture
 def spares():
-    """Idle engines on (count 1) and started; all of them ended again afterwards."""
+    """Spare engines on (count 1) and started; all of them ended again afterwards."""
     tellurix.set_idle_engines(1)
     tellurix.warm_up()
     wait_for_spare()
@@ -359,12 +359,12 @@ def test_set_idle_engines_refuses_bad_counts(count, error):
 def test_one_session_starts_no_idle_engine_the_second_does():
     report = run_python("""
         import time, tellurix
-        from test_warm_sessions import idle_engines
+        from test_spare_engines import idle_engines
         h = tellurix.open(); tellurix.eval(h, "x = 1;"); tellurix.close(h)
         time.sleep(0.5)
         print(sorted(idle_engines().values()))
         h = tellurix.open(); tellurix.close(h)
-        from test_warm_sessions import wait_for_spare
+        from test_spare_engines import wait_for_spare
         print(sorted(wait_for_spare().values()))
     """, TELLURIX_IDLE_ENGINES="1")
     assert report.stdout.split("\n")[:2] == ["[]", str(sorted(IDLE_NAMES))], report.stderr
@@ -373,7 +373,7 @@ def test_one_session_starts_no_idle_engine_the_second_does():
 def test_with_the_count_at_zero_no_idle_engine_exists():
     report = run_python("""
         import time, tellurix
-        from test_warm_sessions import idle_engines
+        from test_spare_engines import idle_engines
         tellurix.warm_up()
         for _ in range(4):
             h = tellurix.open(); tellurix.eval(h, "x = 1;"); tellurix.close(h)
@@ -387,7 +387,7 @@ def test_a_notebook_session_keeps_an_idle_engine_for_its_restart():
     report = run_python("""
         import tellurix
         from tellurix_kernel.session_cells import start_session
-        from test_warm_sessions import wait_for_spare
+        from test_spare_engines import wait_for_spare
         session = start_session()
         print(sorted(wait_for_spare().values()))
         session.close()
@@ -422,7 +422,7 @@ def test_idle_engines_die_within_a_second_of_their_process_being_killed():
     owner = subprocess.Popen(
         [sys.executable, "-c", textwrap.dedent("""
             import sys, time, tellurix
-            from test_warm_sessions import wait_for_spare
+            from test_spare_engines import wait_for_spare
             tellurix.warm_up()
             h = tellurix.open()          # a session served by a spare
             tellurix.eval(h, "server = getpid();")
@@ -451,7 +451,7 @@ import ctypes, os, time
 ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
 if os.fork() == 0:
     import tellurix
-    from test_warm_sessions import wait_for_spare
+    from test_spare_engines import wait_for_spare
     if tellurix.idle_engines():
         tellurix.warm_up()
         wait_for_spare()

@@ -1,5 +1,6 @@
-/* idle_engines, set_idle_engines, warm_up: thin entries to the engine library's setting. */
-#include "idle_engines.h"
+/* idle_engines, set_idle_engines, warm_up: thin entries to the engine library's spare
+   engines. */
+#include "spare_engines.h"
 
 #include "engine_facts.h"
 #include "engine.h"
@@ -19,14 +20,14 @@ PyObject *tellurix_set_idle_engines(PyObject *self, PyObject *args)
     if (!PyArg_ParseTuple(args, "i:set_idle_engines", &count))
         return NULL;
     if (count < 0 || count > TELLURIX_MAX_IDLE_ENGINES)
-        return raise_message(MESSAGE_IDLE_ENGINES_RANGE, TELLURIX_MAX_IDLE_ENGINES, count);
+        return raise_message(MESSAGE_SPARE_ENGINES_RANGE, TELLURIX_MAX_IDLE_ENGINES, count);
     /* Ending a template waits for it a moment: without the interpreter lock. */
     int status;
     Py_BEGIN_ALLOW_THREADS
     status = engSetIdleEngines(count);
     Py_END_ALLOW_THREADS
     if (status != 0)
-        return raise_message(MESSAGE_IDLE_ENGINES_REFUSED);
+        return raise_message(MESSAGE_SPARE_ENGINES_REFUSED);
     Py_RETURN_NONE;
 }
 
@@ -39,6 +40,6 @@ PyObject *tellurix_warm_up(PyObject *self, PyObject *args)
     status = engWarmUp();
     Py_END_ALLOW_THREADS
     if (status != 0)
-        return raise_message(MESSAGE_WARM_UP_FAILED);
+        return raise_message(MESSAGE_SPARE_ENGINES_START_FAILED);
     Py_RETURN_NONE;
 }
