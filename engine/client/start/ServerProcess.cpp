@@ -205,15 +205,26 @@ void ServerProcess::adopt(pid_t pid, int pidfd) {
   _startTime = startTimeOf(pid);
 }
 
-bool ServerProcess::adoptedReapedWithin(std::chrono::steady_clock::duration grace) {
+namespace {
+
+// Asks done() until it holds, true, or grace has passed, false; the pauses between grow from
+// 50 us to 5 ms, so a process that ends at once is seen at once and a slow one costs little.
+template <typename Done> bool heldWithin(std::chrono::steady_clock::duration grace, Done done) {
   const auto deadline = std::chrono::steady_clock::now() + grace;
   auto pause = std::chrono::microseconds(50);
-  while (!_startTime.empty() && startTimeOf(_child) == _startTime) {
+  while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(pause);
     if (pause < std::chrono::milliseconds(5)) pause *= 2;
   }
   return true;
+}
+
+} // namespace
+
+bool ServerProcess::adoptedReapedWithin(std::chrono::steady_clock::duration grace) {
+  return heldWithin(grace,
+                    [this] { return _startTime.empty() || startTimeOf(_child) != _startTime; });
 }
 
 void ServerProcess::disown() {
@@ -246,14 +257,7 @@ bool ServerProcess::reapWithin(std::chrono::steady_clock::duration grace) {
     return pidfdEnded(static_cast<int>(
                std::chrono::duration_cast<std::chrono::milliseconds>(grace).count())) &&
            adoptedReapedWithin(grace);
-  const auto deadline = std::chrono::steady_clock::now() + grace;
-  auto pause = std::chrono::microseconds(50);
-  while (!hasEnded()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(pause);
-    if (pause < std::chrono::milliseconds(5)) pause *= 2;
-  }
-  return true;
+  return heldWithin(grace, [this] { return hasEnded(); });
 }
 
 void ServerProcess::killAndReap() {
