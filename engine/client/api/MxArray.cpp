@@ -76,9 +76,11 @@ public:
   void release(void *block, std::size_t bytes) override { freeBlock(block, bytes); }
 };
 
+// The wire's checked product, narrowed to this process's sizes.
 bool multiplyInto(std::size_t a, std::size_t b, std::size_t &product) {
-  if (a != 0 && b > SIZE_MAX / a) return false;
-  product = a * b;
+  std::uint64_t wide;
+  if (!wire::multiplied(a, b, wide) || wide > SIZE_MAX) return false;
+  product = static_cast<std::size_t>(wide);
   return true;
 }
 
@@ -100,9 +102,9 @@ mxArray *newArray(mxClassID classId, const char *className, mwSize ndim, const m
 
 // Elements of dims, false on overflow.
 bool countOf(const std::vector<mwSize> &dims, std::size_t &count) {
-  count = 1;
-  for (mwSize d : dims)
-    if (!multiplyInto(count, d, count)) return false;
+  std::uint64_t wide;
+  if (!wire::elementCount(dims, wide) || wide > SIZE_MAX) return false;
+  count = static_cast<std::size_t>(wide);
   return true;
 }
 
@@ -164,9 +166,8 @@ template <typename T> T *adopt(wire::Block &block, std::size_t &bytes) {
 } // namespace
 
 mwSize elementCount(const mxArray &array) {
-  mwSize count = 1;
-  for (mwSize d : array.dims) count *= d;
-  return count;
+  std::size_t count;
+  return countOf(array.dims, count) ? count : SIZE_MAX;  // a made array's count never overflows
 }
 
 wire::Allocator &blockAllocator() {
