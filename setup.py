@@ -3,7 +3,6 @@ server, installed into the wheel's tree by the CMake component `python`. The ext
 library in tellurix.libs/ beside it through its rpath, the library finds the server beside
 itself, so nothing needs LD_LIBRARY_PATH."""
 import os
-import re
 import subprocess
 import sys
 from pathlib import Path
@@ -19,9 +18,11 @@ BUILD_BASE = "build/python-package"
 
 
 def module_version():
-    """The module's __version__, read from the header the extension compiles it from."""
-    header = (SOURCE_DIR / "module/src/version.h").read_text()
-    return re.search(r'#define TELLURIX_VERSION "([^"]+)"', header).group(1)
+    """The module's __version__, as CMake reads it from the header the extension compiles it
+    from: the script that does so prints it."""
+    script = SOURCE_DIR / "cmake/TellurixVersion.cmake"
+    return subprocess.run(["cmake", "-P", str(script)], check=True, capture_output=True,
+                          text=True).stdout.strip()
 
 
 def numpy_requirement():

@@ -3,6 +3,7 @@
 #ifndef TELLURIX_ENGINE_H
 #define TELLURIX_ENGINE_H
 
+#include "engine_facts.h"
 #include "matrix.h"
 
 #ifdef __cplusplus
@@ -39,11 +40,8 @@ int engOutputBuffer(Engine *ep, char *buffer, int buflen);
    not travel or the engine is gone (engLastError says which; results are then untouched). */
 int engCallFunction(Engine *ep, const char *function, int nargout, int nargin,
                     const mxArray *const *arguments, mxArray **results);
-/* Our own: limits every session keeps. Values nested deeper than ENG_MAX_DEPTH levels of
-   cells and structs, and calls with more than ENG_MAX_CALL_VALUES arguments or results, are
-   refused. */
-#define ENG_MAX_DEPTH 256
-#define ENG_MAX_CALL_VALUES 4096
+/* Our own: the limits every session keeps, ENG_MAX_DEPTH and ENG_MAX_CALL_VALUES, are in
+   engine_facts.h. */
 
 /* Our own: what the last engEvalString or engCallFunction printed (length bytes,
    NUL-terminated), and the message and identifier of the last call's error (eval, get,
@@ -59,11 +57,12 @@ int engIsAlive(Engine *ep);
 /* Our own: the engine server's process id on its host, as it reported it; 0 once the
    session is dead. */
 long engServerPid(Engine *ep);
-/* Our own: while a call on ep waits on the engine, check(context) is called every 20 ms or
-   so, and as soon as a signal interrupts the wait. A non-zero result breaks the wait: the
-   first asks the engine to interrupt the running statement (the call then returns as usual,
-   the statement failed with "interrupted"); a second one in the same call gives the engine
-   up: it is killed, the call fails and the session is dead. NULL turns checking off. */
+/* Our own: while a call on ep waits on the engine, check(context) is called every
+   TELLURIX_WAIT_SLICE_MS (20 ms) or so, and as soon as a signal interrupts the wait. A
+   non-zero result breaks the wait: the first asks the engine to interrupt the running
+   statement (the call then returns as usual, the statement failed with "interrupted"); a
+   second one in the same call gives the engine up: it is killed, the call fails and the
+   session is dead. NULL turns checking off. */
 void engSetBreakCheck(Engine *ep, int (*check)(void *context), void *context);
 /* Our own: while engEvalString runs, what the statement prints is handed to
    onOutput(text, length, context) as it arrives, from the calling thread, in pieces of whole
@@ -89,7 +88,7 @@ mxArray *engMatrixInSharedMemory(Engine *ep, mwSize m, mwSize n, mxComplexity co
    destroy the array before then. */
 mxArray *engGetVariableInSharedMemory(Engine *ep, const char *name);
 
-/* Ours: how many idle engines this process may keep ready for local sessions (engOpen(NULL)
+/* Ours: how many spare engines this process may keep ready for local sessions (engOpen(NULL)
    or ""): servers forked, before anyone asks, from a template server that started Octave
    once, so such an open costs milliseconds. They appear with the process's second local
    session, or at engWarmUp, and die with the process. The count starts as
@@ -97,7 +96,7 @@ mxArray *engGetVariableInSharedMemory(Engine *ep, const char *name);
    count below 0 or above 16. */
 int engSetIdleEngines(int count);
 int engIdleEngines(void);
-/* Ours: starts the idle engines now, without waiting for them, unless the count is 0. */
+/* Ours: starts the spare engines now, without waiting for them, unless the count is 0. */
 int engWarmUp(void);
 
 #ifdef __cplusplus

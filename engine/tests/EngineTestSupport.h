@@ -3,7 +3,7 @@
 #ifndef TELLURIX_ENGINE_TESTS_ENGINETESTSUPPORT_H
 #define TELLURIX_ENGINE_TESTS_ENGINETESTSUPPORT_H
 
-#include "EngineFacts.h"
+#include "engine_facts.h"
 #include "engine.h"
 
 #include <chrono>

@@ -17,19 +17,6 @@ bool carriesClassName(ClassId id) {
          id == ClassId::Void;
 }
 
-bool multiply(std::uint64_t a, std::uint64_t b, std::uint64_t &product) {
-  if (a != 0 && b > UINT64_MAX / a) return false;
-  product = a * b;
-  return true;
-}
-
-bool elementCount(const std::vector<std::uint64_t> &dims, std::uint64_t &count) {
-  count = 1;
-  for (std::uint64_t d : dims)
-    if (!multiply(count, d, count)) return false;
-  return true;
-}
-
 bool fail(std::string &error, const std::string &message) {
   error = message;
   return false;
@@ -57,7 +44,7 @@ bool encodeNode(const Value &value, Encoding &out, std::uint32_t depth, std::str
 
   if (isPlainArray(id)) {
     std::uint64_t bytes = 0;
-    if (!multiply(count, elementBytes(id), bytes) || value.real.bytes() < bytes ||
+    if (!multiplied(count, elementBytes(id), bytes) || value.real.bytes() < bytes ||
         (isComplex && value.imag.bytes() < bytes))
       return fail(error, "data does not match the value's shape");
     out.appendBlock(value.real.data(), bytes);
@@ -88,7 +75,7 @@ bool encodeNode(const Value &value, Encoding &out, std::uint32_t depth, std::str
     return true;
   case ClassId::Struct: {
     std::uint64_t slots = 0;
-    if (!multiply(count, value.fieldNames.size(), slots) || value.elements.size() != slots)
+    if (!multiplied(count, value.fieldNames.size(), slots) || value.elements.size() != slots)
       return fail(error, "struct fields do not match its shape");
     out.appendU64(value.fieldNames.size());
     for (const std::string &field : value.fieldNames) {
@@ -189,7 +176,7 @@ void normaliseLogical(Block &block, std::uint64_t count) {
 
 bool Decoder::plainData(Value &value, std::uint64_t count) {
   std::uint64_t bytes = 0;
-  if (!multiply(count, elementBytes(value.classId), bytes) ||
+  if (!multiplied(count, elementBytes(value.classId), bytes) ||
       (value.isComplex && bytes > _left / 2))
     return failed("value runs past the end of its frame");
   // Logical data is rewritten below, so it is always a copy of its own.
@@ -286,7 +273,7 @@ bool Decoder::node(Value &value, std::uint32_t depth) {
   case ClassId::Struct: {
     if (!fields(value)) return false;
     std::uint64_t slots = 0;
-    if (!multiply(count, value.fieldNames.size(), slots))
+    if (!multiplied(count, value.fieldNames.size(), slots))
       return failed("more elements than the frame can hold");
     return children(value, slots, depth);
   }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Codec.h"
-#include "EngineFacts.h"
+#include "engine_facts.h"
 #include "SharedRegion.h"
 
 namespace tellurix {

@@ -8,7 +8,7 @@
 #ifndef TELLURIX_WIRE_SPAREMESSAGES_H
 #define TELLURIX_WIRE_SPAREMESSAGES_H
 
-#include "EngineFacts.h"
+#include "engine_facts.h"
 
 #include <cstddef>
 #include <cstdint>

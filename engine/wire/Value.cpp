@@ -77,12 +77,6 @@ void Block::reset() {
   _owner = nullptr;
 }
 
-std::uint64_t Value::numel() const {
-  std::uint64_t count = 1;
-  for (std::uint64_t d : dims) count *= d;
-  return count;
-}
-
 std::uint64_t Value::nonZeros() const {
   return columnStart.data() && dims.size() >= 2
              ? static_cast<const std::uint64_t *>(columnStart.data())[dims[1]]

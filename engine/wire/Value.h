@@ -5,7 +5,7 @@
 #define TELLURIX_WIRE_VALUE_H
 
 #include "ClassTable.h"
-#include "EngineFacts.h"
+#include "engine_facts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +68,6 @@ struct Value {
   // cell: numel values, column-major; struct: numel * fields values, element by element.
   std::vector<Value> elements;
 
-  std::uint64_t numel() const;
   // Sparse only: stored elements, and bytes of one value (8 for double, 1 for logical).
   std::uint64_t nonZeros() const;
   std::size_t sparseValueBytes() const { return className == "logical" ? 1 : 8; }
@@ -80,8 +79,24 @@ constexpr std::uint32_t kMaxDims = 64;
 constexpr std::size_t kMaxNameLength = TELLURIX_MAX_NAME_LENGTH;  // workspace and field names
 constexpr std::size_t kMaxClassNameLength = 256;  // longer names are cut when sent
 constexpr std::size_t kMaxFunctionNameLength = 4096;
-constexpr std::uint32_t kMaxDepth = 256;          // cells and structs inside each other
-constexpr std::uint32_t kMaxCallValues = 4096;    // arguments or results of one call
+constexpr std::uint32_t kMaxDepth = ENG_MAX_DEPTH;  // cells and structs inside each other
+constexpr std::uint32_t kMaxCallValues = ENG_MAX_CALL_VALUES;  // arguments or results of a call
+
+// a times b into product, false when that overflows: every product of counts and sizes on
+// either side is taken here.
+inline bool multiplied(std::uint64_t a, std::uint64_t b, std::uint64_t &product) {
+  if (a != 0 && b > UINT64_MAX / a) return false;
+  product = a * b;
+  return true;
+}
+
+// The elements of an array of shape dims, false when their product overflows.
+template <typename Dims> bool elementCount(const Dims &dims, std::uint64_t &count) {
+  count = 1;
+  for (std::uint64_t d : dims)
+    if (!multiplied(count, d, count)) return false;
+  return true;
+}
 
 // Workspace, field and function names: a letter or underscore, then letters, digits and
 // underscores; at most kMaxNameLength (functions: dots allowed between such parts).

@@ -34,10 +34,10 @@ def idle_engines() -> int:
     """How many local engines may wait ready for the next open() (TELLURIX_IDLE_ENGINES, default 1)."""
 
 def set_idle_engines(count: int, /) -> None:
-    """Sets that count (0 to 16); 0 ends the idle engines and starts none."""
+    """Sets that count (0 to 16); 0 ends the spare engines and starts none."""
 
 def warm_up() -> None:
-    """Starts the idle engines now (they otherwise start with the second local session)."""
+    """Starts the spare engines now (they otherwise start with the second local session)."""
 
 
 class EngineError(RuntimeError):

@@ -13,7 +13,7 @@ import tellurix
 from conftest import (descendant_pids, open_with_pids, process_name, process_running,
                       wait_for_group_members, wait_until_gone, wait_until_removed)
 from plot_pictures import READERS, engine_figures, not_white, read_png, rgb
-from test_warm_sessions import assert_warm, wait_for_spare
+from test_spare_engines import assert_warm, wait_for_spare
 
 FIGURE = "figure('visible', 'off', 'position', [0 0 480 360]);"
 DRAWING = ("subplot(2, 1, 1); plot(sin(0:0.1:6), 'r'); title('sine'); legend('sin');"

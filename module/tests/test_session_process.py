@@ -17,7 +17,7 @@ HERE = os.path.dirname(__file__)
 CHILD = textwrap.dedent(r"""
     import ctypes, json, os, resource, signal, sys
     import tellurix
-    from test_warm_sessions import wait_for_spare
+    from test_spare_engines import wait_for_spare
     from test_session_process import CHANGES, caller_probes, server_probes
     way, change = sys.argv[1], sys.argv[2]
     os.environ.pop("XDG_RUNTIME_DIR", None)  # the server then makes its own
@@ -144,7 +144,7 @@ def test_the_server_has_the_callers_process_state_at_the_open(way, change):
 def test_a_pipeline_whose_reader_ends_early_returns(way):
     # The writer learns of the reader's end by SIGPIPE alone, as from a shell.
     import tellurix
-    from test_warm_sessions import wait_for_spare
+    from test_spare_engines import wait_for_spare
     if way == "warm":
         tellurix.set_idle_engines(1)
         tellurix.warm_up()

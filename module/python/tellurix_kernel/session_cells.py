@@ -6,7 +6,7 @@ import tellurix
 
 
 def start_session() -> tellurix.Session:
-    """The one place notebook sessions are started. An idle engine is kept ready after it,
+    """The one place notebook sessions are started. A spare engine is kept ready after it,
     so the session started again when this one ends (a Ctrl-C it did not answer) is warm."""
     session = tellurix.Session()
     tellurix.warm_up()
