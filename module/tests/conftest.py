@@ -15,6 +15,10 @@ import tellurix
 # Tests that measure memory growth: under AddressSanitizer freed memory is held on purpose.
 measures_memory = pytest.mark.skipif(bool(os.environ.get("TELLURIX_SANITIZED")),
                                      reason="the sanitizer holds freed memory on purpose")
+# AddressSanitizer maps terabytes of shadow memory at start: no address-space limit leaves room.
+limits_address_space = pytest.mark.skipif(bool(os.environ.get("TELLURIX_SANITIZED")),
+                                          reason="the sanitizer's shadow memory needs "
+                                                 "an unlimited address space")
 
 
 TRANSPORTS = ("shared", "pipe")

@@ -11,6 +11,8 @@ import textwrap
 
 import pytest
 
+from conftest import limits_address_space
+
 HERE = os.path.dirname(__file__)
 
 # In a child process: the change is made to the child itself (the process that opens).
@@ -125,7 +127,9 @@ def open_after(way, change):
 
 
 @pytest.mark.parametrize("way", ["cold", "warm"])
-@pytest.mark.parametrize("change", sorted(CHANGES))
+@pytest.mark.parametrize("change", [
+    pytest.param(change, marks=limits_address_space) if change == "address space limited"
+    else change for change in sorted(CHANGES)])
 def test_the_server_has_the_callers_process_state_at_the_open(way, change):
     seen = open_after(way, change)
     server, caller = seen["server"], seen["caller"]
