@@ -1,10 +1,10 @@
 // The inherited state of the calling thread, as one comparable text.
 #include "CallerState.h"
+#include "ProcFile.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,24 +24,13 @@ bool inherited(const char *line) {
   return false;
 }
 
-// A small /proc file whole; empty when it cannot be read.
-std::string readSmallFile(const char *path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  char buffer[4096];
-  std::string text;
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-  ::close(fd);
-  return text;
-}
-
 } // namespace
 
 std::string callerState() {
   char cwd[4096];
   std::string state = ::getcwd(cwd, sizeof cwd) ? cwd : "";
   state += '\n';
-  const std::string status = readSmallFile("/proc/thread-self/status");
+  const std::string status = readProcFile("/proc/thread-self/status");
   for (std::size_t at = 0; at < status.size();) {
     std::size_t end = status.find('\n', at);
     if (end == std::string::npos) end = status.size();
@@ -58,7 +47,7 @@ std::string callerState() {
     state += text;
   }
   state += "nice " + std::to_string(::getpriority(PRIO_PROCESS, 0)) + "\n";
-  state += "oom " + readSmallFile("/proc/self/oom_score_adj");
+  state += "oom " + readProcFile("/proc/self/oom_score_adj");
   return state;
 }
 

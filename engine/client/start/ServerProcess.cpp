@@ -1,5 +1,6 @@
 // Starting, reaping and killing the engine server process.
 #include "ServerProcess.h"
+#include "ProcFile.h"
 
 #include "engine_facts.h"
 #include "Protocol.h"
@@ -35,21 +36,8 @@ constexpr auto kAdoptedReapGrace = std::chrono::seconds(1);
 bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
 
 // The start time field of /proc/PID/stat, "" when the pid names no process (reaped).
-// Read with plain read(2): a stream throws when the read fails, as it does (ESRCH) for a
-// process reaped between the open and the read, and the close that asked would leak.
 std::string startTimeOf(pid_t pid) {
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
-  std::string text;
-  char chunk[1024];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) text.clear();  // a part read is not the file
-    if (got <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
+  const std::string text = readProcFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t afterName = text.rfind(')');
   if (afterName == std::string::npos) return "";
   std::istringstream fields(text.substr(afterName + 1));
